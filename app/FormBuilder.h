@@ -1,6 +1,6 @@
 #pragma once
 // Fetching a form's controls from its form description by their ids. A missing id is a programming error.
-#include "platform/Assert.h"
+#include "platform/core/Assert.h"
 
 #include <gtkmm/builder.h>
 

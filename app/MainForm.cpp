@@ -1,34 +1,24 @@
 #include "app/MainForm.h"
 
 #include "app/FormBuilder.h"
+#include "app/FormResources.h"
 #include "app/PrefForm.h"
-#include "app/WordRules.h"
-#include "platform/Assert.h"
 #include "platform/Clipboard.h"
+#include "platform/DragDrop.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/core/Assert.h"
+#include "search/WordRules.h"
 #include "settings/Preferences.h"
 
 #include <gdkmm/pixbuf.h>
 #include <glib.h>
 #include <glibmm/exceptionhandler.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
 #include <algorithm>
 #include <utility>
-
-extern "C" void wordlark_register_resource(void);
 
 TMainFormUI* MainFormUI = nullptr;
 
 namespace {
-constexpr const char* formCss = R"css(
-.main-form, .pref-form { font-family: "ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 12px; }
-.tab-control { font-size: 11px; }
-.word-edit, .word-edit entry { font-family: "MS Sans Serif", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 11px; }
-.pref-button { font-family: "MS UI Gothic", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 11px; }
-.main-form statusbar { padding: 0; }
-)css";
-
 // Whether this program holds the keyboard grab: one of its menus or drop-down lists is open.
 bool keyboardGrabbedHere(Gtk::Window& window)
 {
@@ -39,19 +29,6 @@ bool keyboardGrabbedHere(Gtk::Window& window)
 
 constexpr std::uint16_t VK_TAB = 0x09;
 constexpr std::uint16_t VK_1 = 0x31;
-}
-
-void loadFormResources()
-{
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
-    wordlark_register_resource();
-    auto css = Gtk::CssProvider::create();
-    css->load_from_data(formCss);
-    Gtk::StyleContext::add_provider_for_screen(
-        Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 TMainFormUI* TMainFormUI::create()
@@ -72,6 +49,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       broker_(View.get()),
       acceptor_(this)
 {
+    routeWebViewDrops(View->webView());
     // A PNG rendered from app/wordlark.svg: loading the SVG itself would pull in librsvg, about 6 MiB, at start.
     set_icon(Gdk::Pixbuf::create_from_resource("/org/wordlark/wordlark.png"));
     move(209, 96);

@@ -14,9 +14,6 @@
 #include <gtkmm/window.h>
 #include <string>
 
-// Makes the form descriptions, the icon and the forms' fonts available; call once before creating a form.
-void loadFormResources();
-
 // The main window: the word box with its history, the settings button, one tab per site and the web view.
 class TMainFormUI : public Gtk::Window, public DropForm {
 public:

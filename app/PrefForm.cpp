@@ -1,8 +1,8 @@
 #include "app/PrefForm.h"
 
 #include "app/FormBuilder.h"
-#include "app/MainForm.h"
-#include "platform/Assert.h"
+#include "app/FormResources.h"
+#include "platform/core/Assert.h"
 #include "settings/Preferences.h"
 
 #include <glibmm/main.h>

@@ -1,3 +1,4 @@
+#include "app/FormResources.h"
 #include "app/MainForm.h"
 #include "app/PrefForm.h"
 #include "platform/ErrorDisplay.h"

@@ -3,7 +3,7 @@
 //
 //   build/bench/load_catalogue [runs]
 
-#include "platform/ExePath.h"
+#include "platform/core/ExePath.h"
 #include "settings/Preferences.h"
 
 #include <glib.h>

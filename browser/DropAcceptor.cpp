@@ -1,6 +1,6 @@
 #include "browser/DropAcceptor.h"
 
-#include "platform/Assert.h"
+#include "platform/core/Assert.h"
 #include "settings/Preferences.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "browser/Script.h"
 
-#include "platform/Assert.h"
+#include "platform/core/Assert.h"
 #include "platform/MessageBox.h"
 
 #include <string_view>

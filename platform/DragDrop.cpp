@@ -1,6 +1,6 @@
 #include "platform/DragDrop.h"
 
-#include "platform/HtmlDocument.h"
+#include "platform/WebViewDropState.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -50,10 +50,7 @@ HRESULT TextDataObject::GetData(const FORMATETC* format, STGMEDIUM* medium)
 namespace {
 constexpr const char* registrationKey = "wordlark-drop-target";
 constexpr const char* routedKey = "wordlark-drops-routed";
-constexpr const char* takesDropsKey = "wordlark-takes-drops";
 constexpr const char* requestsKey = "wordlark-text-requests";
-
-enum class TakesDrops { unset, yes, no };
 
 // Where a drag over a widget goes: to the widget's own handling (WebKit's), or to a drop target.
 struct Destination {
@@ -66,15 +63,12 @@ IDropTarget* registeredTargetOf(GtkWidget* widget)
     return static_cast<IDropTarget*>(g_object_get_data(G_OBJECT(gtk_widget_get_toplevel(widget)), registrationKey));
 }
 
-bool viewTakesDrops(GtkWidget* view)
-{
-    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), takesDropsKey)) != int(TakesDrops::no);
-}
+bool viewTakesDrops(GtkWidget* view) { return webViewTakesDrops(WEBKIT_WEB_VIEW(view)) != WebViewTakesDrops::no; }
 
 Destination destinationOf(GtkWidget* widget)
 {
     if (WEBKIT_IS_WEB_VIEW(widget)) {
-        if (IDocHostUIHandler* handler = HtmlDocument::uiHandlerOf(WEBKIT_WEB_VIEW(widget))) {
+        if (IDocHostUIHandler* handler = webViewUIHandler(WEBKIT_WEB_VIEW(widget))) {
             IDropTarget* replacement = nullptr;
             if (SUCCEEDED(handler->GetDropTarget(nullptr, &replacement)) && replacement)
                 return {false, ComPtr<IDropTarget>(replacement, false)};
@@ -413,12 +407,6 @@ HRESULT RegisterDragDrop(HWND window, IDropTarget* target)
     if (content)
         routeDescendants(content);
     return S_OK;
-}
-
-void setWebViewTakesDrops(WebKitWebView* view, bool takesDrops)
-{
-    g_object_set_data(G_OBJECT(view), takesDropsKey, GINT_TO_POINTER(int(takesDrops ? TakesDrops::yes : TakesDrops::no)));
-    routeWebViewDrops(view);
 }
 
 void routeWebViewDrops(WebKitWebView* view) { routeDrops(GTK_WIDGET(view)); }

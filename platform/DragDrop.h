@@ -26,9 +26,8 @@ private:
     std::optional<std::string> text_;
 };
 
-// The web view's RegisterAsDropTarget: true leaves drops to WebKit (the page takes them); false makes the
-// view an ordinary control whose drops go to its window's drop target. Either way, once a page has a host
-// handler (HtmlDocument::SetUIHandler), drops go to the drop target that the handler hands out instead.
-void setWebViewTakesDrops(WebKitWebView* view, bool takesDrops);
-// Puts the view's drag signals under the rule above (done once; setWebViewTakesDrops does it too).
+// Puts the view's drag signals under its drop rule, once, from its creation, so that no drop ever reaches WebKit
+// unasked: drops go to the drop target that the page's host handler hands out (platform/WebViewDropState.h);
+// without one, a view that leaves drops to WebKit (RegisterAsDropTarget true) lets the page take them, and any
+// other view passes them to its window's drop target.
 void routeWebViewDrops(WebKitWebView* view);

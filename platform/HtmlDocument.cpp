@@ -1,14 +1,8 @@
 #include "platform/HtmlDocument.h"
 
-#include "platform/DragDrop.h"
+#include "platform/WebViewDropState.h"
 
 #include <webkit2/webkit2.h>
-
-namespace {
-constexpr const char* uiHandlerKey = "wordlark-doc-host-ui-handler";
-
-void releaseHandler(gpointer handler) { static_cast<IDocHostUIHandler*>(handler)->Release(); }
-}
 
 ComPtr<IDispatch> HtmlDocument::create(WebKitWebView* view) { return ComPtr<IDispatch>(new HtmlDocument(view)); }
 
@@ -44,17 +38,10 @@ std::int32_t HtmlDocument::Release()
     return count;
 }
 
-// The handler belongs to the view, so that it serves every page the view loads next until replaced.
 HRESULT HtmlDocument::SetUIHandler(IDocHostUIHandler* handler)
 {
-    if (handler)
-        handler->AddRef();
-    g_object_set_data_full(G_OBJECT(view_), uiHandlerKey, handler, handler ? releaseHandler : nullptr);
-    routeWebViewDrops(view_); // the handler's drop target takes the page's drops from now on
+    setWebViewUIHandler(view_, handler);
     return S_OK;
 }
 
-IDocHostUIHandler* HtmlDocument::uiHandlerOf(WebKitWebView* view)
-{
-    return static_cast<IDocHostUIHandler*>(g_object_get_data(G_OBJECT(view), uiHandlerKey));
-}
+IDocHostUIHandler* HtmlDocument::uiHandlerOf(WebKitWebView* view) { return webViewUIHandler(view); }

@@ -1,6 +1,6 @@
 #include "platform/TabControl.h"
 
-#include "platform/Assert.h"
+#include "platform/core/Assert.h"
 
 TabControl::TabControl(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>&)
     : Gtk::Box(object), strip_(Gtk::ORIENTATION_HORIZONTAL, 0)

@@ -1,8 +1,8 @@
 #include "platform/WebView.h"
 
-#include "platform/Assert.h"
-#include "platform/DragDrop.h"
+#include "platform/core/Assert.h"
 #include "platform/HtmlDocument.h"
+#include "platform/WebViewDropState.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <gtkmm/container.h>

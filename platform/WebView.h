@@ -1,7 +1,7 @@
 #pragma once
 // The embedded browser control: a WebKitWebView that navigates, reports each completed document with the
 // browser object that completed it, and hands out the current top-level document.
-#include "platform/BrowserControl.h"
+#include "platform/core/BrowserControl.h"
 #include "platform/Com.h"
 #include "platform/DropTarget.h"
 

@@ -1,6 +1,6 @@
 #include "search/Site.h"
 
-#include "platform/ExePath.h"
+#include "platform/core/ExePath.h"
 
 #include <glib.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/BrowserControl.h"
+#include "platform/core/BrowserControl.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "settings/Preferences.h"
 
-#include "platform/ExePath.h"
-#include "platform/IniFile.h"
+#include "platform/core/ExePath.h"
+#include "platform/core/IniFile.h"
 
 #include <boost/lexical_cast.hpp>
 

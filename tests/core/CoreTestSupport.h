@@ -1,6 +1,6 @@
 #pragma once
 // Files and processes for the tests of the logic.
-#include "platform/ExePath.h"
+#include "platform/core/ExePath.h"
 #include "settings/Preferences.h"
 
 #include <glib.h>

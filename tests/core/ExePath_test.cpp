@@ -1,4 +1,4 @@
-#include "platform/ExePath.h"
+#include "platform/core/ExePath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "settings/Preferences.h"
 
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 
 #include "CoreTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "app/WordRules.h"
+#include "search/WordRules.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "browser/DropAcceptor.h"
 #include "platform/HtmlDocument.h"
+#include "platform/WebViewDropState.h"
 #include "settings/Preferences.h"
 #include "support/AppFixture.h"
 #include "support/DragSource.h"
@@ -88,6 +89,7 @@ protected:
         wordEntry_ = gtk_bin_get_child(GTK_BIN(wordBox_));
         gtk_entry_set_text(GTK_ENTRY(wordEntry_), "Type Word  Here");
         view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
+        routeWebViewDrops(view_);
         statusBar_ = gtk_statusbar_new();
         gtk_widget_set_size_request(statusBar_, -1, 40);
         gtk_box_pack_start(GTK_BOX(column), wordBox_, FALSE, FALSE, 0);

@@ -1,7 +1,7 @@
 #include "platform/ErrorDisplay.h"
 
-#include "platform/Assert.h"
-#include "platform/ExePath.h"
+#include "platform/core/Assert.h"
+#include "platform/core/ExePath.h"
 #include "support/AppFixture.h"
 #include "support/Loop.h"
 

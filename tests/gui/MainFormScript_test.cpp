@@ -2,7 +2,7 @@
 
 #include "app/PrefForm.h"
 #include "platform/ErrorDisplay.h"
-#include "platform/ExePath.h"
+#include "platform/core/ExePath.h"
 #include "platform/ScriptEngine.h"
 #include "settings/Preferences.h"
 #include "support/AppFixture.h"

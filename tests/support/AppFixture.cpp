@@ -1,6 +1,6 @@
 #include "support/AppFixture.h"
 
-#include "platform/ExePath.h"
+#include "platform/core/ExePath.h"
 #include "support/Loop.h"
 
 #include <gtest/gtest.h>

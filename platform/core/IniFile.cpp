@@ -1,6 +1,6 @@
-#include "platform/IniFile.h"
+#include "platform/core/IniFile.h"
 
-#include "platform/Assert.h"
+#include "platform/core/Assert.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>

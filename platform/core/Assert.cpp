@@ -1,6 +1,6 @@
-#include "platform/Assert.h"
+#include "platform/core/Assert.h"
 
-#include "platform/ExePath.h"
+#include "platform/core/ExePath.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/WordRules.h"
+#include "search/WordRules.h"
 
 namespace {
 // Judged byte by byte: no byte of 0x80 or above is a letter or white space.

@@ -1,0 +1,29 @@
+#include "app/FormResources.h"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+extern "C" void wordlark_register_resource(void);
+
+namespace {
+constexpr const char* formCss = R"css(
+.main-form, .pref-form { font-family: "ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 12px; }
+.tab-control { font-size: 11px; }
+.word-edit, .word-edit entry { font-family: "MS Sans Serif", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 11px; }
+.pref-button { font-family: "MS UI Gothic", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 11px; }
+.main-form statusbar { padding: 0; }
+)css";
+}
+
+void loadFormResources()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    wordlark_register_resource();
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(formCss);
+    Gtk::StyleContext::add_provider_for_screen(
+        Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}

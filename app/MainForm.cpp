@@ -47,7 +47,8 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       View(new WebView(*widgetOf<Gtk::Box>(builder, "View"))),
       Events(new AppEvents),
       broker_(View.get()),
-      acceptor_(this)
+      acceptor_(this),
+      viewName_(View->webView())
 {
     routeWebViewDrops(View->webView());
     // A PNG rendered from app/wordlark.svg: loading the SVG itself would pull in librsvg, about 6 MiB, at start.
@@ -74,6 +75,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     View->signalDocumentComplete().connect(sigc::mem_fun(*this, &TMainFormUI::ViewDocumentComplete));
     // The arrow of the word box leaves the focus in its text field, as a single control would.
     WordEdit->set_focus_on_click(false);
+    atk_object_set_name(gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(WordEdit->gobj())), "履歴");
     // The word box's focus-in as the popup closes comes before the window's is-active.
     WordEdit->get_entry()->signal_focus_in_event().connect([this](GdkEventFocus* event) {
         return deactivatedByOwnPopup_ ? false : WordEditEnter(event);
@@ -90,7 +92,9 @@ TMainFormUI::~TMainFormUI() = default;
 void TMainFormUI::search()
 {
     const std::string word = WordEdit->get_entry_text();
-    broker_.search(SearchRequest(Pages->selectedIndex(), word));
+    const SearchRequest request(Pages->selectedIndex(), word);
+    broker_.search(request);
+    viewName_.searched(broker_.sites(), request);
     addToHistory(word);
     WordEdit->set_active(0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "browser/DropAcceptor.h"
 #include "browser/Script.h"
+#include "browser/ViewAccessibleName.h"
 #include "platform/AppEvents.h"
 #include "platform/TabControl.h"
 #include "platform/WebView.h"
@@ -59,6 +60,7 @@ private:
     SearchBroker broker_;
     DropAcceptor acceptor_;
     ScriptRunner runner_;
+    ViewAccessibleName viewName_;
     // One of the program's own drop-down lists or menus holds the keyboard, which leaves the window inactive
     // meanwhile: its closing is no coming back to the window.
     bool deactivatedByOwnPopup_ = false;

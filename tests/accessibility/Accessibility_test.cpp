@@ -1,0 +1,106 @@
+#include "accessibility/AccessibleTree.h"
+
+#include "app/MainForm.h"
+#include "app/PrefForm.h"
+#include "platform/ErrorDisplay.h"
+#include "settings/Preferences.h"
+#include "support/AppFixture.h"
+#include "support/Loop.h"
+#include "support/TestServer.h"
+
+#include <boost/scoped_ptr.hpp>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The program's windows with two sites, read as a screen reader reads them.
+class AccessibilityTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=0\nCallScript=0\n"
+            + sitesSection({{"Alpha", server_.url("/alpha?q=*")}, {"Beta", server_.url("/beta?q=*")}})));
+        installErrorDisplay();
+        form_.reset(TMainFormUI::create());
+        MainFormUI = form_.get();
+        pref_.reset(TPrefFormUI::create());
+        PrefFormUI = pref_.get();
+        form_->View->signalDocumentComplete().connect([this](IDispatch*, const std::string&) { ++pagesShown_; });
+        showActive(*form_);
+        form_->WordEdit->get_entry()->grab_focus();
+    }
+
+    void TearDown() override
+    {
+        Preferences::destroyInstance();
+        pref_.reset();
+        form_.reset();
+        MainFormUI = nullptr;
+        PrefFormUI = nullptr;
+        settings_.reset();
+    }
+
+    void lookUpAndWait(const std::string& keys)
+    {
+        const int before = pagesShown_;
+        pressKeys(keys);
+        ASSERT_TRUE(runUntil([&] { return pagesShown_ > before; })) << "no page after " << keys;
+    }
+
+    TestServer server_;
+    boost::scoped_ptr<SettingsFile> settings_;
+    boost::scoped_ptr<TMainFormUI> form_;
+    boost::scoped_ptr<TPrefFormUI> pref_;
+    int pagesShown_ = 0;
+};
+
+TEST_F(AccessibilityTest, MainWindowNamesItsControlsAndThePageAfterTheSiteAndWord)
+{
+    form_->WordEdit->get_entry()->set_text("apple");
+    lookUpAndWait("Return");
+    AccessibleTree tree = AccessibleTree::read();
+    EXPECT_TRUE(tree.find("frame", "Wordlark")) << tree.text();
+    const AccessibleNode* wordBox = tree.find("combo box");
+    ASSERT_TRUE(wordBox) << tree.text();
+    EXPECT_EQ(wordBox->name, "調べる語");
+    bool historyNamed = false;
+    bool textNamed = false;
+    for (const AccessibleNode& child : tree.childrenOf(*wordBox)) {
+        historyNamed = historyNamed || child.name == "履歴";
+        textNamed = textNamed || (child.role == "text" && child.name == "調べる語");
+    }
+    EXPECT_TRUE(historyNamed) << "the drop-down list\n" << tree.text();
+    EXPECT_TRUE(textNamed) << "the word box's text field\n" << tree.text();
+    EXPECT_TRUE(tree.find("push button", "設定 ...")) << tree.text();
+    EXPECT_TRUE(tree.find("status bar")) << tree.text();
+    EXPECT_TRUE(tree.find("filler", "Alpha: apple")) << "the web view\n" << tree.text();
+
+    lookUpAndWait("ctrl+2");
+    tree = AccessibleTree::read();
+    EXPECT_TRUE(tree.find("filler", "Beta: apple")) << "renamed with the next page\n" << tree.text();
+    EXPECT_FALSE(tree.find("filler", "Alpha: apple")) << tree.text();
+}
+
+TEST_F(AccessibilityTest, SettingsDialogAndItsBoxesKeepTheirCaptionsAsNames)
+{
+    pref_->show();
+    ASSERT_TRUE(runUntil([&] { return pref_->get_mapped(); }));
+    const AccessibleTree tree = AccessibleTree::read();
+    EXPECT_TRUE(tree.find("dialog", "設定 - Wordlark")) << tree.text();
+    for (const char* caption : {"クリップボードをよむ", "フォーカスと同時に検索", "ドラッグ突入と同時に検索", "スクリプトによる後処理"})
+        EXPECT_TRUE(tree.find("check box", caption)) << caption << "\n" << tree.text();
+    EXPECT_TRUE(tree.find("push button", "OK")) << tree.text();
+    EXPECT_TRUE(tree.find("push button", "Cancel")) << tree.text();
+    pref_->hide();
+}
+
+TEST_F(AccessibilityTest, StatusBarTextIsAnnouncedAsItChanges)
+{
+    int pushes = 0;
+    const std::string event = firstEvent("object:property-change:accessible-name", [&] {
+        form_->RecordStatusBar->push("読み込み中 " + std::to_string(++pushes));
+    });
+    EXPECT_EQ(event, "status bar\t読み込み中 " + std::to_string(pushes));
+}
+
+}

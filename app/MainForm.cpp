@@ -73,6 +73,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     signal_show().connect(sigc::mem_fun(*this, &TMainFormUI::FormShow));
     Pages->signalChange().connect(sigc::mem_fun(*this, &TMainFormUI::PagesChange));
     View->signalDocumentComplete().connect(sigc::mem_fun(*this, &TMainFormUI::ViewDocumentComplete));
+    View->signalPageLost().connect([this](PageLoss) { broker_.forgetLastRequest(); });
     // The arrow of the word box leaves the focus in its text field, as a single control would.
     WordEdit->set_focus_on_click(false);
     atk_object_set_name(gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(WordEdit->gobj())), "履歴");

@@ -2,6 +2,7 @@
 
 #include "platform/ActiveScript.h"
 #include "platform/HtmlDocument.h"
+#include "platform/PageLoss.h"
 
 #include <webkit2/webkit2.h>
 
@@ -336,7 +337,7 @@ private:
         if (limitReached) {
             // The script never ended: its web process goes, and the page with it; the next page gets a new one.
             g_cancellable_cancel(cancellable);
-            webkit_web_view_terminate_web_process(view);
+            stopPage(view, PageLoss::scriptTimeLimit);
         } else {
             g_source_remove(limit);
             outcome = *call;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/HtmlDocument.h"
+#include "platform/MessagePage.h"
 #include "platform/WebViewDropState.h"
 
 #include <glibmm/exceptionhandler.h>
@@ -83,6 +84,7 @@ WebView::WebView(Gtk::Container& container)
 {
     WebKitWebContext* context = webkit_web_context_new();
     webkit_web_context_set_sandbox_enabled(context, TRUE);
+    registerMessagePages(context);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, (std::string("script-message-received::") + frameChannel).c_str(),
         G_CALLBACK(onFrameComplete), this);
@@ -98,6 +100,7 @@ WebView::WebView(Gtk::Container& container)
     g_object_unref(context);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
     // A message to the page starts the web process now, while the window is still being built, rather than at
     // the first Navigate; it loads no document, so nothing completes. No one in the page answers it.
     webkit_web_view_send_message_to_page(view_, webkit_user_message_new("wordlark-warm-up", nullptr), nullptr,
@@ -149,10 +152,10 @@ void WebView::onLoadChanged(WebKitWebView* view, int event, WebView* self)
         self->loadFailed_ = false;
         break;
     case WEBKIT_LOAD_COMMITTED:
-        self->hasDocument_ = true;
+        self->hasDocument_ = !isMessagePageUri(uri);
         break;
     case WEBKIT_LOAD_FINISHED:
-        if (!self->loadFailed_ && !self->showingErrorPage_)
+        if (!self->loadFailed_ && !self->showingErrorPage_ && !isMessagePageUri(uri))
             self->emitDocumentComplete(self->defaultInterface(), uri ? uri : "");
         break;
     default:
@@ -169,6 +172,21 @@ int WebView::onLoadFailed(WebKitWebView*, int, const char* failingUri, GError* e
         && !g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
     self->failedUri_ = failingUri ? failingUri : "";
     return FALSE; // WebKit shows its error page
+}
+
+void WebView::onWebProcessTerminated(WebKitWebView* view, int reason, WebView* self)
+{
+    const PageLoss cause = pageLossOf(view, reason);
+    const char* uri = webkit_web_view_get_uri(view);
+    const std::string lostUri = uri && !isMessagePageUri(uri) ? uri : "";
+    self->hasDocument_ = false;
+    // Left alone, the view would keep the dead page's last picture and answer nothing.
+    showMessagePage(view, pageLostTitle, pageLossDetail(cause), lostUri);
+    try {
+        self->pageLost_.emit(cause);
+    } catch (...) {
+        Glib::exception_handlers_invoke();
+    }
 }
 
 void WebView::onFrameComplete(WebKitUserContentManager*, WebKitJavascriptResult* message, WebView* self)

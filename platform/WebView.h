@@ -4,6 +4,7 @@
 #include "platform/core/BrowserControl.h"
 #include "platform/Com.h"
 #include "platform/DropTarget.h"
+#include "platform/PageLoss.h"
 
 #include <sigc++/signal.h>
 #include <string>
@@ -51,6 +52,9 @@ public:
     // pDisp: the browser object whose document completed; url: that document's address.
     using DocumentCompleteSignal = sigc::signal<void(IDispatch*, const std::string&)>;
     DocumentCompleteSignal& signalDocumentComplete() { return documentComplete_; }
+    // The page's web process ended before its time; the view shows a message page in its place.
+    using PageLostSignal = sigc::signal<void(PageLoss)>;
+    PageLostSignal& signalPageLost() { return pageLost_; }
 
     // The view's own browser object; its identity equals pDisp's exactly when the top-level page completed.
     IDispatch* defaultInterface() { return &browserObject_; }
@@ -66,11 +70,13 @@ private:
     void emitDocumentComplete(IDispatch* browser, const std::string& url);
     static void onLoadChanged(WebKitWebView* view, int event, WebView* self);
     static int onLoadFailed(WebKitWebView* view, int event, const char* failingUri, GError* error, WebView* self);
+    static void onWebProcessTerminated(WebKitWebView* view, int reason, WebView* self);
     static void onFrameComplete(WebKitUserContentManager* manager, WebKitJavascriptResult* message, WebView* self);
 
     WebKitWebView* view_; // a reference is held
     BrowserObject browserObject_;
     DocumentCompleteSignal documentComplete_;
+    PageLostSignal pageLost_;
     bool hasDocument_ = false;
     bool loadFailed_ = false;
     bool errorPagePending_ = false;

@@ -23,6 +23,8 @@ public:
     const SiteList& sites() const { return *sites_; }
     // A siteId outside the list navigates nowhere and is otherwise ignored.
     void search(const SearchRequest& request);
+    // The last request's page was lost: the same request navigates again.
+    void forgetLastRequest() { lastRequest_ = SearchRequest(); }
 
 private:
     const SiteList* sites_;

@@ -2,15 +2,20 @@
 
 #include "app/PrefForm.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/PageLoss.h"
 #include "settings/Preferences.h"
 #include "support/AppFixture.h"
 #include "support/Loop.h"
 #include "support/TestServer.h"
+#include "support/WebProcesses.h"
 
 #include <boost/scoped_ptr.hpp>
 #include <gtest/gtest.h>
 #include <glibmm/main.h>
 #include <gtkmm/clipboard.h>
+#include <webkit2/webkit2.h>
+
+#include <signal.h>
 
 namespace {
 
@@ -116,6 +121,26 @@ TEST_F(MainFormTest, EnterSearchesTheWordBoxTextOnceAndTheRepeatSendsNothing)
     setEntryText("");
     pressKeys("Return");
     EXPECT_EQ(requestsOnceThereAre(3).back(), "/s0?q=") << "the empty word is searched too";
+}
+
+TEST_F(MainFormTest, AfterTheWebProcessIsKilledTheSameWordIsSearchedAgainAtOnce)
+{
+    start(1);
+    setEntryText("cat");
+    pressKeys("Return");
+    EXPECT_EQ(requestsOnceThereAre(1), Requests{"/s0?q=cat"});
+    ASSERT_TRUE(runUntil([&] { return !webkit_web_view_is_loading(form_->View->webView()); }));
+
+    ASSERT_GE(signalWebProcesses(SIGKILL), 1);
+    ASSERT_TRUE(runUntil([&] {
+        const char* title = webkit_web_view_get_title(form_->View->webView());
+        return title && title == std::string(pageLostTitle);
+    }));
+    pressKeys("Return");
+    EXPECT_EQ(requestsOnceThereAre(2), (Requests{"/s0?q=cat", "/s0?q=cat"})) << "the lost page's request counts as not sent";
+    pressKeys("Return");
+    runFor(500);
+    EXPECT_EQ(server_.requests().size(), 2u) << "once shown again, the repeat is dropped as before";
 }
 
 TEST_F(MainFormTest, ClickingAnotherTabSearchesAtOnceAndTheSelectedTabNothing)

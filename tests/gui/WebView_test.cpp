@@ -3,15 +3,20 @@
 #include "platform/DocHostUIHandler.h"
 
 #include "platform/ErrorDisplay.h"
+#include "platform/MessagePage.h"
 #include "support/AppFixture.h"
 #include "support/Loop.h"
+#include "support/PageScript.h"
 #include "support/TestServer.h"
+#include "support/WebProcesses.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <signal.h>
 #include <stdexcept>
 
 namespace {
@@ -43,6 +48,12 @@ protected:
     }
 
     URLString wide(const std::string& ascii) const { return URLString(ascii.begin(), ascii.end()); }
+
+    bool showsMessagePage()
+    {
+        return isMessagePageUri(webkit_web_view_get_uri(view_.webView())) && !webkit_web_view_is_loading(view_.webView());
+    }
+    std::string read(const std::string& expression) { return evaluateInPage(view_.webView(), expression); }
 
     TestServer server_;
     Gtk::Window window_;
@@ -140,6 +151,54 @@ TEST_F(WebViewTest, AnErrorInACompletionHandlerIsShownAndLoadingGoesOn)
     completions_.clear();
     view_.Navigate(wide(server_.url("/next")));
     EXPECT_TRUE(runUntil([&] { return topLevelCompleted(); }));
+}
+
+TEST_F(WebViewTest, ALostPageIsReplacedByAMessagePageThatNamesTheCauseAndOffersTheAddressAgain)
+{
+    std::vector<PageLoss> losses;
+    view_.signalPageLost().connect([&](PageLoss cause) { losses.push_back(cause); });
+    const struct {
+        const char* what;
+        std::function<void()> lose;
+        PageLoss cause;
+    } cases[] = {
+        {"a crash", [] { ASSERT_GE(signalWebProcesses(SIGKILL), 1); }, PageLoss::crashed},
+        {"the script time limit", [this] { stopPage(view_.webView(), PageLoss::scriptTimeLimit); }, PageLoss::scriptTimeLimit},
+        {"a page that did not answer", [this] { stopPage(view_.webView(), PageLoss::notAnswering); }, PageLoss::notAnswering},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        losses.clear();
+        completions_.clear();
+        const std::string page = server_.url(std::string("/page?") + std::to_string(int(c.cause)));
+        view_.Navigate(wide(page));
+        ASSERT_TRUE(runUntil([&] { return topLevelCompleted(); }));
+        completions_.clear();
+
+        c.lose();
+        runUntil([&] { return !losses.empty() && showsMessagePage(); }, 20000);
+        ASSERT_FALSE(losses.empty());
+        ASSERT_TRUE(showsMessagePage()) << webkit_web_view_get_uri(view_.webView());
+        EXPECT_EQ(losses, std::vector<PageLoss>{c.cause});
+        EXPECT_EQ(read("document.title"), pageLostTitle);
+        EXPECT_EQ(read("document.body.innerText.includes(" + std::string("'") + pageLossDetail(c.cause) + "')"), "true");
+        EXPECT_EQ(read("document.getElementById('retry').href"), page);
+        EXPECT_TRUE(completions_.empty()) << "a message page is no document of a site";
+        EXPECT_FALSE(view_.Document());
+    }
+
+    view_.Navigate(wide(server_.url("/after")));
+    EXPECT_TRUE(runUntil([&] { return topLevelCompleted(); }));
+}
+
+TEST_F(WebViewTest, AMessagePageShowsItsTextsAsPlainText)
+{
+    showMessagePage(view_.webView(), "<b>題</b>", "a & <script>document.title='ran'</script>", "javascript:alert(1)");
+    ASSERT_TRUE(runUntil([&] { return showsMessagePage(); }));
+    EXPECT_EQ(read("document.title"), "<b>題</b>");
+    EXPECT_EQ(read("document.querySelector('p').textContent"), "a & <script>document.title='ran'</script>");
+    EXPECT_EQ(read("String(document.getElementById('retry'))"), "null") << "only web addresses are offered";
+    EXPECT_TRUE(completions_.empty());
 }
 
 } // namespace

@@ -15,7 +15,9 @@ public:
 //
 // Text rules: "[Section]" header lines, "Key=Value" lines, lines starting with ";" are comments; section and key names
 // match regardless of ASCII letter case; white space around names and values is ignored, and one pair of matching
-// quotes around a value is dropped; CR LF or LF line ends. Of a repeated section or key the first one counts.
+// quotes around a value is dropped; CR LF, LF or a lone CR ends a line. Of a repeated section or key the first one
+// counts. UTF-16 (LE or BE) with a byte-order mark reads as its text and is written in UTF-16; any other file is
+// taken as bytes. A file that is not a regular file, or cannot be read, reads as empty, with a line on stderr.
 class IniFile {
 public:
     // Records the path only; nothing is opened or created.
@@ -30,7 +32,8 @@ public:
     std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t def) const;
     bool ReadBool(const std::string& section, const std::string& key, bool def) const;
 
-    // Throw EIniFileException("<path> に書き込めません") and leave the file as it was when the write fails.
+    // Throw EIniFileException("<path> に書き込めません", then a line with the cause) and leave the file as it was when
+    // the write fails.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value);

@@ -13,6 +13,8 @@
 #include <string>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +92,26 @@ inline int runInChild(const std::function<int(int outputFd)>& body, std::string*
     if (childOutput)
         *childOutput = output;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The exit code of runUnprivileged's child when it could not give up root.
+constexpr int cannotDropPrivileges = 99;
+
+// In a child process: as root (as the tests run in CI), becomes nobody, so that what the child may touch is what any
+// user may. Its folders must be reachable by nobody (under /tmp, with open modes). False when that failed.
+inline bool dropPrivileges()
+{
+    if (::geteuid() != 0)
+        return true;
+    const passwd* nobody = ::getpwnam("nobody");
+    return nobody && ::setgroups(0, nullptr) == 0 && ::setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) == 0
+        && ::setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) == 0 && ::geteuid() != 0;
+}
+
+// Runs body like runInChild, after dropPrivileges.
+inline int runUnprivileged(const std::function<int(int outputFd)>& body, std::string* childOutput = nullptr)
+{
+    return runInChild([&](int out) { return dropPrivileges() ? body(out) : cannotDropPrivileges; }, childOutput);
 }
 
 inline void writeToFd(int fd, const std::string& text)

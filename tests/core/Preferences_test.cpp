@@ -246,7 +246,7 @@ TEST_F(PreferencesTest, AFailedSetterKeepsTheNewValueInMemoryAndTheOldOneInTheFi
         },
         &message);
     EXPECT_EQ(0, code);
-    EXPECT_EQ(path_ + " に書き込めません", message);
+    EXPECT_EQ(path_ + " に書き込めません\nファイルが大きすぎます", message);
     EXPECT_EQ(before, readBytes(path_));
     EXPECT_EQ(500, Preferences(path_).windowWidth());
 }

@@ -57,7 +57,8 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     // The bar shows nothing; GTK's default margins would make it twice the designed 19 pixels.
     RecordStatusBar->get_message_area()->set_margin_top(2);
     RecordStatusBar->get_message_area()->set_margin_bottom(2);
-    set_size_request(400, -1);
+    // On the content: on Wayland the window's own request would take in the shadow of its client-side frame.
+    get_child()->set_size_request(400, -1);
     resize(std::max(1, Preferences::instance().windowWidth()), std::max(1, Preferences::instance().windowHeight()));
     for (const Site& site : broker_.sites())
         Pages->insertTab(site.id(), site.name());

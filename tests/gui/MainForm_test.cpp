@@ -364,12 +364,17 @@ TEST_F(MainFormTest, TheSizeStoredOnClosingIsTheSizeAtTheNextStart)
 TEST_F(MainFormTest, TheWindowIsNeverNarrowerThan400)
 {
     start(1, "WindowWidth=300\nWindowHeight=350\n");
-    ASSERT_TRUE(runUntil([&] { return form_->get_allocated_width() > 1; }));
+    ASSERT_TRUE(runUntil([&] { return form_->get_child()->get_allocated_width() > 1; }));
     int width = 0;
     int height = 0;
     form_->get_size(width, height);
     EXPECT_EQ(width, 400);
     EXPECT_EQ(height, 350);
+    // What is shown is what is stored, with or without a frame drawn by the program itself (Wayland).
+    EXPECT_EQ(form_->get_child()->get_allocated_width(), 400);
+    form_->close();
+    ASSERT_TRUE(runUntil([&] { return !form_->get_visible(); }));
+    EXPECT_NE(settings_->text().find("WindowWidth=400\n"), std::string::npos) << settings_->text();
 }
 
 TEST_F(MainFormTest, AFailedSizeWriteShowsTheErrorAndKeepsTheWindowOpen)

@@ -1,13 +1,12 @@
 #include "support/AppFixture.h"
 
 #include "platform/core/ExePath.h"
+#include "support/Desktop.h"
 #include "support/Loop.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
-// Xlib's macros clash with gtkmm's and gtest's names: after them.
-#include <gdk/gdkx.h>
 
 #include <filesystem>
 #include <fstream>
@@ -100,16 +99,7 @@ void pressKeys(const std::string& keys)
 
 void clickWidget(Gtk::Widget& widget)
 {
-    int x = 0;
-    int y = 0;
-    widget.get_window()->get_origin(x, y);
-    const Gtk::Allocation area = widget.get_allocation();
-    if (!widget.get_has_window()) {
-        x += area.get_x();
-        y += area.get_y();
-    }
-    x += area.get_width() / 2;
-    y += area.get_height() / 2;
+    const ScreenPoint centre = centreOf(GTK_WIDGET(widget.gobj()));
     bool released = false;
     sigc::connection watch = widget.signal_button_release_event().connect(
         [&](GdkEventButton*) {
@@ -117,7 +107,7 @@ void clickWidget(Gtk::Widget& widget)
             return false;
         },
         false);
-    runCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    runCommand({"xdotool", "mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"});
     if (!runUntil([&] { return released; }, 5000))
         ADD_FAILURE() << "the click did not reach the widget";
     watch.disconnect();
@@ -127,9 +117,6 @@ void clickWidget(Gtk::Widget& widget)
 void showActive(Gtk::Window& window)
 {
     window.show();
-    if (!runUntil([&] { return window.get_mapped() && window.is_active(); }, 10000)) {
-        runCommand({"xdotool", "windowactivate", "--sync", std::to_string(GDK_WINDOW_XID(window.get_window()->gobj()))});
-        if (!runUntil([&] { return window.is_active(); }, 5000))
-            ADD_FAILURE() << "the window did not become active";
-    }
+    if (!runUntil([&] { return window.get_mapped() && window.is_active(); }, 10000))
+        activateWindow(window);
 }

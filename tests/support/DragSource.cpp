@@ -142,21 +142,6 @@ void DragSource::onEnd(GtkWidget*, GdkDragContext* context, gpointer self)
     ++source->dragsEnded_;
 }
 
-ScreenPoint centreOf(GtkWidget* widget)
-{
-    return screenPointOf(widget, gtk_widget_get_allocated_width(widget) / 2, gtk_widget_get_allocated_height(widget) / 2);
-}
-
-ScreenPoint screenPointOf(GtkWidget* widget, int x, int y)
-{
-    GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
-    int windowX = 0, windowY = 0;
-    gtk_widget_translate_coordinates(widget, toplevel, x, y, &windowX, &windowY);
-    int originX = 0, originY = 0;
-    gdk_window_get_origin(gtk_widget_get_window(toplevel), &originX, &originY);
-    return {originX + windowX, originY + windowY};
-}
-
 void showAndSettle(GtkWidget* window)
 {
     gtk_widget_show_all(window);

@@ -4,19 +4,13 @@
 
 #include <sys/types.h>
 
+#include "support/Desktop.h"
+
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GdkDragContext GdkDragContext;
 typedef struct _GtkSelectionData GtkSelectionData;
 typedef struct _GIOChannel GIOChannel;
 
-// The centre of widget in screen coordinates (after its window is shown and placed).
-struct ScreenPoint {
-    int x;
-    int y;
-};
-ScreenPoint centreOf(GtkWidget* widget);
-// The point x, y of widget (in its own coordinates) in screen coordinates.
-ScreenPoint screenPointOf(GtkWidget* widget, int x, int y);
 
 // A small window whose one label can be dragged away, offering either text or a file (text/uri-list only).
 // Each time a drop target asks for the data it hands out the next of its texts (the last one repeats), so

@@ -3,10 +3,8 @@
 #include "support/AppFixture.h"
 #include "support/Loop.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
-#include <gtkmm/window.h>
-// Xlib's macros clash with gtkmm's and gtest's names: after them.
-#include <gdk/gdkx.h>
 
 #include <csignal>
 #include <stdexcept>
@@ -22,11 +20,6 @@ const char* const otherTitle = "wordlark-tests-other-program";
 void dieWithParent(gpointer)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-}
-
-void activateXWindow(const std::string& windowId)
-{
-    runCommand({"xdotool", "windowactivate", "--sync", windowId});
 }
 
 } // namespace
@@ -55,13 +48,5 @@ OtherProgram::~OtherProgram()
 
 void OtherProgram::activate()
 {
-    activateXWindow(windowId_);
-}
-
-void activateWindow(Gtk::Window& window)
-{
-    const auto xid = GDK_WINDOW_XID(window.get_window()->gobj());
-    activateXWindow(std::to_string(xid));
-    if (!runUntil([&] { return window.is_active(); }, 5000))
-        ADD_FAILURE() << "the window did not become active";
+    runCommand({"xdotool", "windowactivate", "--sync", windowId_});
 }

@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include "support/Desktop.h" // activateWindow
+
 namespace Gtk {
 class Window;
 }
@@ -23,8 +25,3 @@ private:
     pid_t pid_;
     std::string windowId_;
 };
-
-// Makes window the active one through the window manager, as a click on it would, and runs the main loop
-// until GTK reports it active. The window manager must have taken the window on already (it has been
-// active once): before that, xdotool waits for it a quarter of a minute.
-void activateWindow(Gtk::Window& window);

@@ -1,0 +1,31 @@
+#pragma once
+// What differs between the two displays the tests run on: the virtual X screen itself, or a Weston nested in it
+// full-screen with this program as its Wayland client (tools/with-weston). Input is XTEST on both and the
+// screen's coordinates are the compositor's, so what a test needs is where a window is and how to activate it.
+#include <string>
+
+#include <sys/types.h>
+
+typedef struct _GtkWidget GtkWidget;
+namespace Gtk {
+class Window;
+}
+
+struct ScreenPoint {
+    int x;
+    int y;
+};
+
+bool onWayland();
+
+// The point x, y of widget (in its own coordinates) in screen coordinates, once its window is shown.
+ScreenPoint screenPointOf(GtkWidget* widget, int x, int y);
+ScreenPoint centreOf(GtkWidget* widget);
+
+// On Wayland, where the shell has put the top-left corner of the surface of the window with that title of
+// process pid (a client cannot learn it); waits until the window is there. On X11, the origin.
+ScreenPoint surfacePosition(pid_t pid, const std::string& title);
+
+// Makes window the active one, as a click on its title bar would, and runs the main loop until GTK reports it
+// active. On X11 the window manager must have taken the window on already (it has been active once).
+void activateWindow(Gtk::Window& window);

@@ -3,6 +3,7 @@
 #include "app/FormBuilder.h"
 #include "app/FormResources.h"
 #include "app/PrefForm.h"
+#include "app/ShortcutRule.h"
 #include "platform/Clipboard.h"
 #include "platform/DragDrop.h"
 #include "platform/ErrorDisplay.h"
@@ -26,9 +27,6 @@ bool keyboardGrabbedHere(Gtk::Window& window)
     GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
     return keyboard && gdk_display_device_is_grabbed(display, keyboard);
 }
-
-constexpr std::uint16_t VK_TAB = 0x09;
-constexpr std::uint16_t VK_1 = 0x31;
 }
 
 TMainFormUI* TMainFormUI::create()
@@ -225,20 +223,21 @@ void TMainFormUI::EventsActivate() { activateWordEntry(); }
 
 void TMainFormUI::EventsShortCut(const ShortCutMessage& message, bool& handled)
 {
-    if (!message.controlDown)
-        return;
-    if (message.keyCode == VK_TAB) {
+    const ShortCut shortCut = shortCutFor(message, Pages->count());
+    switch (shortCut.action) {
+    case ShortCutAction::ReenterWordBox:
         // Leaving and re-entering the word box raises its focus-in even when it had the focus already.
         PrefButton->grab_focus();
         WordEdit->get_entry()->grab_focus();
         WordEdit->get_entry()->select_region(0, -1);
         handled = true; // GTK would otherwise move the focus on with Ctrl+Tab
-        return;
-    }
-    const int index = static_cast<int>(message.keyCode) - VK_1;
-    if (index >= 0 && index < Pages->count()) {
-        Pages->setSelectedIndex(index);
+        break;
+    case ShortCutAction::SelectTab:
+        Pages->setSelectedIndex(shortCut.tabIndex);
         PagesChange();
+        handled = true;
+        break;
+    case ShortCutAction::None:
+        break;
     }
-    handled = true;
 }

@@ -4,6 +4,19 @@
 #include <gtkmm/window.h>
 
 namespace {
+// The focused text control's input method sees the key before the program does, so that keys it takes while
+// composing (Enter confirming, Ctrl keys, its own on/off key) never become shortcuts or searches. The
+// control's own handler asks it again for keys that go on; that second question is GTK's documented pattern.
+bool inputMethodTakes(GtkWindow* window, GdkEventKey* event)
+{
+    GtkWidget* focus = gtk_window_get_focus(window);
+    if (GTK_IS_ENTRY(focus) && gtk_editable_get_editable(GTK_EDITABLE(focus)))
+        return gtk_entry_im_context_filter_keypress(GTK_ENTRY(focus), event);
+    if (GTK_IS_TEXT_VIEW(focus) && gtk_text_view_get_editable(GTK_TEXT_VIEW(focus)))
+        return gtk_text_view_im_context_filter_keypress(GTK_TEXT_VIEW(focus), event);
+    return false;
+}
+
 std::uint16_t virtualKeyOfKeyval(guint keyval)
 {
     if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9)
@@ -76,11 +89,15 @@ AppEvents::~AppEvents()
 
 void AppEvents::attach(Gtk::Window& window)
 {
-    window.signal_key_press_event().connect(sigc::mem_fun(*this, &AppEvents::onKeyPress), false);
+    GtkWindow* gtkWindow = window.gobj();
+    window.signal_key_press_event().connect(
+        [this, gtkWindow](GdkEventKey* event) { return onKeyPress(gtkWindow, event); }, false);
 }
 
-bool AppEvents::onKeyPress(GdkEventKey* event)
+bool AppEvents::onKeyPress(GtkWindow* window, GdkEventKey* event)
 {
+    if (inputMethodTakes(window, event))
+        return true;
     ShortCutMessage message;
     message.keyCode = virtualKeyOf(event);
     message.controlDown = (event->state & GDK_CONTROL_MASK) != 0;

@@ -1,5 +1,6 @@
 #pragma once
-// Application-wide events: the program becoming active, and keys seen before the focused control.
+// Application-wide events: the program becoming active, and keys seen before the focused control (after its
+// input method).
 #include <cstdint>
 #include <sigc++/signal.h>
 
@@ -7,6 +8,7 @@ namespace Gtk {
 class Window;
 }
 typedef struct _GdkEventKey GdkEventKey;
+typedef struct _GtkWindow GtkWindow;
 
 // A key press as the shortcut event reports it.
 struct ShortCutMessage {
@@ -24,7 +26,8 @@ public:
     AppEvents(const AppEvents&) = delete;
     AppEvents& operator=(const AppEvents&) = delete;
 
-    // The window's key presses raise the shortcut event before its focused control sees them.
+    // The window's key presses raise the shortcut event before its focused control sees them, once the focused
+    // text control's input method has declined them.
     void attach(Gtk::Window& window);
 
     // Raised when one of the program's windows becomes active while none was (the user came from elsewhere).
@@ -38,7 +41,7 @@ public:
 private:
     static int onFocusChange(void* hint, unsigned count, const void* params, void* self);
     static int checkActive(void* self);
-    bool onKeyPress(GdkEventKey* event);
+    bool onKeyPress(GtkWindow* window, GdkEventKey* event);
 
     sigc::signal<void()> activate_;
     ShortCutSignal shortCut_;

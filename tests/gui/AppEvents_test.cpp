@@ -50,7 +50,7 @@ TEST_F(AppEventsTest, ActivationComesOnlyWhenTheUserArrivesFromAnotherProgram)
     EXPECT_EQ(activations_, 2);
 }
 
-TEST_F(AppEventsTest, ShortCutSeesKeysBeforeTheFocusedControlWithTheirVirtualKeyCodes)
+TEST_F(AppEventsTest, ShortCutSeesTheKeysTheInputMethodDeclinesBeforeTheFocusedControl)
 {
     events_.attach(first_);
     std::vector<ShortCutMessage> seen;
@@ -62,22 +62,30 @@ TEST_F(AppEventsTest, ShortCutSeesKeysBeforeTheFocusedControlWithTheirVirtualKey
     entry_.grab_focus();
     const struct {
         const char* keys;
-        std::uint16_t code;
+        std::uint16_t code; // 0: the input method takes the key, which then never reaches the shortcut event
         bool control;
     } cases[] = {
-        {"1", 0x31, false},
+        {"1", 0, false},
         {"ctrl+9", 0x39, true},
         {"ctrl+shift+2", 0x32, true},
-        {"shift+a", 0x41, false},
+        {"shift+a", 0, false},
         {"ctrl+z", 0x5A, true},
-        {"KP_3", 0x63, false},
+        {"KP_3", 0, false},
         {"F5", 0x74, false},
         {"ctrl+Tab", 0x09, true},
         {"Return", 0x0D, false},
     };
     for (const auto& c : cases) {
         seen.clear();
+        const std::string before = entry_.get_text();
         pressKeys(c.keys);
+        if (c.code == 0) {
+            ASSERT_TRUE(runUntil([&] { return entry_.get_text() != before; })) << c.keys;
+            runFor(50);
+            for (const ShortCutMessage& message : seen) // only the modifiers that xdotool presses around the key
+                EXPECT_TRUE(message.keyCode == 0 || message.keyCode == 0x10) << c.keys << ": " << message.keyCode;
+            continue;
+        }
         ASSERT_TRUE(runUntil([&] { return !seen.empty() && seen.back().keyCode != 0x10 && seen.back().keyCode != 0x11; }))
             << c.keys;
         EXPECT_EQ(seen.back().keyCode, c.code) << c.keys;

@@ -41,6 +41,8 @@ protected:
         pref_.reset(TPrefFormUI::create());
         PrefFormUI = pref_.get();
         showActive(*form_);
+        // The application's activation comes a moment after the window's, and takes the focus once more.
+        runUntil([&] { return form_->Events->applicationActive(); });
         form_->WordEdit->get_entry()->grab_focus();
     }
 
@@ -175,7 +177,7 @@ TEST_F(MainFormTest, CtrlWithADigitSelectsAndSearchesThatTab)
 
     pressKeys("ctrl+3"); // no third tab
     EXPECT_EQ(form_->Pages->selectedIndex(), 1);
-    EXPECT_EQ(entryText(), "Type Word  Here") << "the key is consumed";
+    EXPECT_EQ(entryText(), "Type Word  Here");
     pressKeys("ctrl+2"); // searches again, which the broker drops
     pressKeys("ctrl+shift+1"); // the key, not the character, counts
     EXPECT_EQ(requestsOnceThereAre(2), (Requests{"/s1?q=Type%20Word%20%20Here", "/s0?q=Type%20Word%20%20Here"}));
@@ -191,22 +193,43 @@ TEST_F(MainFormTest, CtrlWithALetterReachesTheTabsAfterTheNinth)
     EXPECT_EQ(form_->Pages->selectedIndex(), 16);
 }
 
-TEST_F(MainFormTest, OtherCtrlKeysNeverReachTheWordBox)
+TEST_F(MainFormTest, CtrlKeysThatSelectNoTabEditTheWordBox)
 {
-    start(1);
+    start(3);
     auto clipboard = Gtk::Clipboard::get();
     clipboard->set_text("pasted");
     runUntil([&] { return clipboard->wait_is_text_available(); });
 
     form_->WordEdit->get_entry()->select_region(0, -1);
     pressKeys("ctrl+v");
-    EXPECT_EQ(entryText(), "Type Word  Here");
-    pressKeys("ctrl+c");
+    ASSERT_TRUE(runUntil([&] { return entryText() == "pasted"; })) << entryText();
+    pressKeys("ctrl+2"); // the tab rule still comes first
+    EXPECT_EQ(requestsOnceThereAre(1), Requests{"/s1?q=pasted"});
+    EXPECT_EQ(form_->Pages->selectedIndex(), 1);
+
+    pressKeys("ctrl+a"); // code 0x41 would be the 17th tab; with three it selects the text
     pressKeys("ctrl+x");
-    EXPECT_EQ(entryText(), "Type Word  Here");
+    EXPECT_TRUE(runUntil([&] { return entryText().empty(); })) << entryText();
     EXPECT_EQ(clipboard->wait_for_text(), "pasted");
-    runFor(200);
-    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_EQ(form_->Pages->selectedIndex(), 1);
+}
+
+TEST_F(MainFormTest, TheInputMethodTakesItsKeysBeforeTheShortcutsAndTheSearch)
+{
+    start(2);
+    setEntryText("");
+    // GTK's own input method: Ctrl+Shift+U, the character's hexadecimal code, Enter confirms it.
+    pressKeys("ctrl+shift+u");
+    runCommand({"xdotool", "type", "3042"});
+    pressKeys("Return");
+    ASSERT_TRUE(runUntil([&] { return entryText() == "\u3042"; })) << entryText();
+    runFor(300);
+    EXPECT_TRUE(server_.requests().empty()) << "the Enter that confirmed the character searched";
+    EXPECT_TRUE(history().empty());
+
+    pressKeys("Return");
+    EXPECT_EQ(requestsOnceThereAre(1), Requests{"/s0?q=%E3%81%82"});
+    EXPECT_EQ(history(), std::vector<std::string>{"\u3042"});
 }
 
 TEST_F(MainFormTest, CtrlTabReentersTheWordBoxWithItsTextSelected)

@@ -12,6 +12,8 @@ constexpr const char* formCss = R"css(
 .word-edit, .word-edit entry { font-family: "MS Sans Serif", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 11px; }
 .pref-button { font-family: "MS UI Gothic", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 11px; }
 .main-form statusbar { padding: 0; }
+/* The theme's padding would make the bars twice their designed heights, which the form description asks for. */
+.word-edit entry, .word-edit button, .pref-button { min-height: 0; padding-top: 0; padding-bottom: 0; }
 )css";
 }
 

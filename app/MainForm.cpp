@@ -12,6 +12,7 @@
 #include "settings/Preferences.h"
 
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/fixed.h>
 #include <glib.h>
 #include <glibmm/exceptionhandler.h>
 #include <algorithm>
@@ -46,7 +47,10 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       Events(new AppEvents),
       broker_(View.get()),
       acceptor_(this),
-      viewName_(View->webView())
+      viewName_(View->webView()),
+      focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
+      topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
+      tabHandOff_(View->webView())
 {
     routeWebViewDrops(View->webView());
     // A PNG rendered from app/wordlark.svg: loading the SVG itself would pull in librsvg, about 6 MiB, at start.

@@ -3,8 +3,10 @@
 #include "browser/Script.h"
 #include "browser/ViewAccessibleName.h"
 #include "platform/AppEvents.h"
+#include "platform/FocusOrder.h"
 #include "platform/TabControl.h"
 #include "platform/WebView.h"
+#include "platform/WebViewTabHandOff.h"
 #include "search/SearchBroker.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -61,6 +63,9 @@ private:
     DropAcceptor acceptor_;
     ScriptRunner runner_;
     ViewAccessibleName viewName_;
+    FocusOrder focusOrder_;
+    FocusOrder topRowFocusOrder_; // the word box is one stop: its arrow button is for the mouse
+    WebViewTabHandOff tabHandOff_;
     // One of the program's own drop-down lists or menus holds the keyboard, which leaves the window inactive
     // meanwhile: its closing is no coming back to the window.
     bool deactivatedByOwnPopup_ = false;

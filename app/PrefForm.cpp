@@ -6,6 +6,7 @@
 #include "settings/Preferences.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/fixed.h>
 
 TPrefFormUI* PrefFormUI = nullptr;
 
@@ -27,7 +28,9 @@ TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       ReadClipboardCheck(widgetOf<Gtk::CheckButton>(builder, "ReadClipboardCheck")),
       SearchOnFocusCheck(widgetOf<Gtk::CheckButton>(builder, "SearchOnFocusCheck")),
       SearchOnDragEnterCheck(widgetOf<Gtk::CheckButton>(builder, "SearchOnDragEnterCheck")),
-      CallScriptCheck(widgetOf<Gtk::CheckButton>(builder, "CallScriptCheck"))
+      CallScriptCheck(widgetOf<Gtk::CheckButton>(builder, "CallScriptCheck")),
+      focusOrder_(*widgetOf<Gtk::Fixed>(builder, "GroupBox1Area"),
+          {OKButton, CancelButton, ReadClipboardCheck, SearchOnFocusCheck, SearchOnDragEnterCheck, CallScriptCheck})
 {
     signal_show().connect(sigc::mem_fun(*this, &TPrefFormUI::FormShow));
     // toggled fires on every change of state, the program's own included, and not when the state stays.

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/FocusOrder.h"
+
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -30,6 +32,8 @@ private:
     void OKButtonClick();
     void CancelButtonClick();
     bool onDeleteEvent(GdkEventAny* event);
+
+    FocusOrder focusOrder_;
 };
 
 extern TPrefFormUI* PrefFormUI;

@@ -1,0 +1,137 @@
+#include "app/MainForm.h"
+
+#include "app/PrefForm.h"
+#include "platform/ErrorDisplay.h"
+#include "settings/Preferences.h"
+#include "support/AppFixture.h"
+#include "support/Loop.h"
+#include "support/PageScript.h"
+#include "support/TestServer.h"
+
+#include <boost/scoped_ptr.hpp>
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+namespace {
+
+// The windows used by keyboard alone: real Tab, Shift+Tab and arrow keys through XTEST.
+class KeyboardNavigationTest : public testing::Test {
+protected:
+    void start(const std::string& behaviour, int siteCount = 2)
+    {
+        // A page taller than the window, with nothing focusable in it: Tab passes through it at once.
+        server_.serve("/alpha", "<html><body style='height:5000px'><p>alpha</p></body></html>");
+        const std::vector<std::pair<std::string, std::string>> sites{
+            {"Alpha", server_.url("/alpha?q=*")}, {"Beta", server_.url("/beta?q=*")}};
+        settings_.reset(new SettingsFile("[Behavior]\nCallScript=0\n" + behaviour
+            + sitesSection(std::vector<std::pair<std::string, std::string>>(sites.begin(), sites.begin() + siteCount))));
+        installErrorDisplay();
+        form_.reset(TMainFormUI::create());
+        MainFormUI = form_.get();
+        pref_.reset(TPrefFormUI::create());
+        PrefFormUI = pref_.get();
+        form_->View->signalDocumentComplete().connect([this](IDispatch*, const std::string&) { ++pagesShown_; });
+        showActive(*form_);
+        form_->WordEdit->get_entry()->grab_focus();
+    }
+
+    void TearDown() override
+    {
+        Preferences::destroyInstance();
+        pref_.reset();
+        form_.reset();
+        MainFormUI = nullptr;
+        PrefFormUI = nullptr;
+        settings_.reset();
+    }
+
+    void lookUpAndWait()
+    {
+        const int before = pagesShown_;
+        pressKeys("Return");
+        ASSERT_TRUE(runUntil([&] { return pagesShown_ > before; }));
+    }
+
+    // The part of the main window that has the focus.
+    std::string mainFocus() const
+    {
+        Gtk::Widget* focus = form_->get_focus();
+        if (!focus)
+            return "nothing";
+        if (GTK_WIDGET(focus->gobj()) == GTK_WIDGET(form_->View->webView()))
+            return "page";
+        if (focus == form_->PrefButton)
+            return "settings button";
+        if (focus == form_->WordEdit->get_entry())
+            return "word box";
+        if (focus->is_ancestor(*form_->Pages))
+            return "tabs";
+        return std::string("other ") + G_OBJECT_TYPE_NAME(focus->gobj());
+    }
+
+    std::string dialogFocus() const
+    {
+        Gtk::Widget* focus = pref_->get_focus();
+        return focus ? std::string(static_cast<Gtk::Button*>(focus)->get_label()) : "nothing";
+    }
+
+    // Presses key once per expected stop and says where the focus went each time; the focus can take a
+    // moment when it passes through the page, whose process answers the key.
+    std::vector<std::string> walk(const std::string& key, const std::vector<std::string>& expected,
+        const std::function<std::string()>& where)
+    {
+        std::vector<std::string> stops;
+        for (const std::string& stop : expected) {
+            pressKeys(key);
+            runUntil([&] { return where() == stop; }, 3000);
+            stops.push_back(where());
+        }
+        return stops;
+    }
+
+    TestServer server_;
+    boost::scoped_ptr<SettingsFile> settings_;
+    boost::scoped_ptr<TMainFormUI> form_;
+    boost::scoped_ptr<TPrefFormUI> pref_;
+    int pagesShown_ = 0;
+};
+
+using Stops = std::vector<std::string>;
+
+TEST_F(KeyboardNavigationTest, TabWalksTheMainWindowInTheDesignedOrderAndShiftTabBack)
+{
+    start("ReadClipboard=0\n", 1);
+    lookUpAndWait();
+    const Stops forward{"settings button", "tabs", "page", "word box", "settings button"};
+    EXPECT_EQ(walk("Tab", forward, [this] { return mainFocus(); }), forward);
+    EXPECT_TRUE(form_->get_focus_visible()) << "the focus is drawn once the keyboard moves it";
+    const Stops backward{"word box", "page", "tabs", "settings button", "word box"};
+    EXPECT_EQ(walk("shift+Tab", backward, [this] { return mainFocus(); }), backward);
+}
+
+TEST_F(KeyboardNavigationTest, ThePageScrollsByKeyboardOnceItHasTheFocus)
+{
+    start("ReadClipboard=0\n");
+    lookUpAndWait();
+    EXPECT_EQ(walk("shift+Tab", {"page"}, [this] { return mainFocus(); }), Stops{"page"});
+    pressKeys("Page_Down");
+    EXPECT_TRUE(runUntil([&] { return evaluateInPage(form_->View->webView(), "window.scrollY") != "0"; }, 5000));
+}
+
+TEST_F(KeyboardNavigationTest, TabWalksTheSettingsDialogButtonsFirstThenTheBoxesTopToBottom)
+{
+    start("ReadClipboard=1\nSearchOnFocus=0\n"); // every box enabled
+    pref_->set_transient_for(*form_);
+    showActive(*pref_);
+    EXPECT_EQ(dialogFocus(), "OK") << "the first control in the order has the focus at first";
+    const Stops forward{"Cancel", "クリップボードをよむ", "フォーカスと同時に検索", "ドラッグ突入と同時に検索",
+        "スクリプトによる後処理", "OK"};
+    EXPECT_EQ(walk("Tab", forward, [this] { return dialogFocus(); }), forward);
+    EXPECT_TRUE(pref_->get_focus_visible());
+    const Stops backward{"スクリプトによる後処理", "ドラッグ突入と同時に検索", "フォーカスと同時に検索", "クリップボードをよむ",
+        "Cancel", "OK"};
+    EXPECT_EQ(walk("shift+Tab", backward, [this] { return dialogFocus(); }), backward);
+    pref_->hide();
+}
+
+}

@@ -6,11 +6,13 @@
 extern "C" void wordlark_register_resource(void);
 
 namespace {
+// Font sizes in points: GTK grows those with the desktop's text scale (pixels it keeps). At the default 96 dpi,
+// 9pt and 8.25pt are the designed 12 and 11 pixels.
 constexpr const char* formCss = R"css(
-.main-form, .pref-form { font-family: "ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 12px; }
-.tab-control { font-size: 11px; }
-.word-edit, .word-edit entry { font-family: "MS Sans Serif", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 11px; }
-.pref-button { font-family: "MS UI Gothic", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 11px; }
+.main-form, .pref-form { font-family: "ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 9pt; }
+.tab-control { font-size: 8.25pt; }
+.word-edit, .word-edit entry { font-family: "MS Sans Serif", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 8.25pt; }
+.pref-button { font-family: "MS UI Gothic", "IPAPGothic", "Noto Sans CJK JP", sans-serif; font-size: 8.25pt; }
 .main-form statusbar { padding: 0; }
 /* The theme's padding would make the bars twice their designed heights, which the form description asks for. */
 .word-edit entry, .word-edit button, .pref-button { min-height: 0; padding-top: 0; padding-bottom: 0; }

@@ -50,7 +50,8 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       viewName_(View->webView()),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
       topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
-      tabHandOff_(View->webView())
+      tabHandOff_(View->webView()),
+      scaledLayout_(*this)
 {
     routeWebViewDrops(View->webView());
     // A PNG rendered from app/wordlark.svg: loading the SVG itself would pull in librsvg, about 6 MiB, at start.

@@ -30,7 +30,8 @@ TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       SearchOnDragEnterCheck(widgetOf<Gtk::CheckButton>(builder, "SearchOnDragEnterCheck")),
       CallScriptCheck(widgetOf<Gtk::CheckButton>(builder, "CallScriptCheck")),
       focusOrder_(*widgetOf<Gtk::Fixed>(builder, "GroupBox1Area"),
-          {OKButton, CancelButton, ReadClipboardCheck, SearchOnFocusCheck, SearchOnDragEnterCheck, CallScriptCheck})
+          {OKButton, CancelButton, ReadClipboardCheck, SearchOnFocusCheck, SearchOnDragEnterCheck, CallScriptCheck}),
+      scaledLayout_(*this)
 {
     signal_show().connect(sigc::mem_fun(*this, &TPrefFormUI::FormShow));
     // toggled fires on every change of state, the program's own included, and not when the state stays.

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/FocusOrder.h"
+#include "platform/ScaledLayout.h"
 
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
@@ -34,6 +35,7 @@ private:
     bool onDeleteEvent(GdkEventAny* event);
 
     FocusOrder focusOrder_;
+    ScaledLayout scaledLayout_; // the form description's geometry, grown with the text scale
 };
 
 extern TPrefFormUI* PrefFormUI;

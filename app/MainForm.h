@@ -7,6 +7,7 @@
 #include "platform/ScaledLayout.h"
 #include "platform/TabControl.h"
 #include "platform/WebView.h"
+#include "platform/WebViewFocusRing.h"
 #include "platform/WebViewTabHandOff.h"
 #include "search/SearchBroker.h"
 
@@ -67,6 +68,7 @@ private:
     FocusOrder focusOrder_;
     FocusOrder topRowFocusOrder_; // the word box is one stop: its arrow button is for the mouse
     WebViewTabHandOff tabHandOff_;
+    WebViewFocusRing focusRing_;
     ScaledLayout scaledLayout_; // the form description's geometry, grown with the text scale
     // One of the program's own drop-down lists or menus holds the keyboard, which leaves the window inactive
     // meanwhile: its closing is no coming back to the window.

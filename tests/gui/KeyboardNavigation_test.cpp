@@ -69,6 +69,29 @@ protected:
         return std::string("other ") + G_OBJECT_TYPE_NAME(focus->gobj());
     }
 
+    // Whether the page's few leftmost columns hold a line of pixels that are not the page's white along a
+    // good part of its height: the focus ring (the right edge has the scroll bar).
+    bool pageShowsFocusRing() const
+    {
+        GtkWidget* view = GTK_WIDGET(form_->View->webView());
+        const int width = gtk_widget_get_allocated_width(view);
+        const int height = gtk_widget_get_allocated_height(view);
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0, width, height);
+        if (!shot)
+            return false;
+        const int stride = gdk_pixbuf_get_rowstride(shot);
+        const int channels = gdk_pixbuf_get_n_channels(shot);
+        const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+        int marked = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const guchar* p = pixels + y * stride + x * channels;
+                marked += (p[0] & p[1] & p[2]) != 255;
+            }
+        g_object_unref(shot);
+        return marked > height / 4;
+    }
+
     std::string dialogFocus() const
     {
         Gtk::Widget* focus = pref_->get_focus();
@@ -109,13 +132,16 @@ TEST_F(KeyboardNavigationTest, TabWalksTheMainWindowInTheDesignedOrderAndShiftTa
     EXPECT_EQ(walk("shift+Tab", backward, [this] { return mainFocus(); }), backward);
 }
 
-TEST_F(KeyboardNavigationTest, ThePageScrollsByKeyboardOnceItHasTheFocus)
+TEST_F(KeyboardNavigationTest, ThePageShowsTheFocusAndScrollsByKeyboardOnceItHasIt)
 {
     start("ReadClipboard=0\n");
     lookUpAndWait();
     EXPECT_EQ(walk("shift+Tab", {"page"}, [this] { return mainFocus(); }), Stops{"page"});
+    EXPECT_TRUE(runUntil([&] { return pageShowsFocusRing(); }, 3000)) << "a ring shows that the page has the focus";
     pressKeys("Page_Down");
     EXPECT_TRUE(runUntil([&] { return evaluateInPage(form_->View->webView(), "window.scrollY") != "0"; }, 5000));
+    pressKeys("shift+Tab");
+    EXPECT_TRUE(runUntil([&] { return !pageShowsFocusRing(); }, 3000)) << "the ring goes with the focus";
 }
 
 TEST_F(KeyboardNavigationTest, TabWalksTheSettingsDialogButtonsFirstThenTheBoxesTopToBottom)

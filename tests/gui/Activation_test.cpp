@@ -40,6 +40,7 @@ protected:
         MainFormUI->Events->attach(*PrefFormUI);
         // The clipboard has no owner yet, so the first activation only moves the focus.
         showActive(*mainForm_);
+        placeWindow(*mainForm_, 20, 20); // clear of the other program's window
         ASSERT_TRUE(runUntil([this] { return entry().has_focus(); }));
     }
 

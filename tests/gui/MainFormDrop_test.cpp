@@ -40,8 +40,8 @@ protected:
         mainForm_.reset(TMainFormUI::create());
         MainFormUI = mainForm_.get();
         mainForm_->View->signalDocumentComplete().connect([this](IDispatch*, const std::string&) { ++completed_; });
-        mainForm_->move(360, 120);
         showActive(*mainForm_);
+        placeWindow(*mainForm_, 360, 120);
     }
 
     void TearDown() override

@@ -1,5 +1,6 @@
 #include "support/ClipboardOwner.h"
 
+#include "support/Desktop.h"
 #include "support/Loop.h"
 
 #include <gtk/gtk.h>
@@ -55,34 +56,87 @@ ClipboardOwner* newestOwner = nullptr;
 
 } // namespace
 
-ClipboardOwner::ClipboardOwner(const std::string& text, const std::string& target)
+namespace {
+// Whichever window of this program is the active one, if any.
+GtkWindow* activeWindowHere()
 {
-    const int before = ownerChanges();
-    std::vector<const char*> argv{"xclip", "-quiet", "-selection", "clipboard", "-in"};
-    if (!target.empty()) {
-        argv.push_back("-target");
-        argv.push_back(target.c_str());
-    }
+    GtkWindow* active = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item && !active; item = item->next)
+        if (gtk_window_is_active(GTK_WINDOW(item->data)))
+            active = GTK_WINDOW(item->data);
+    g_list_free(toplevels);
+    return active;
+}
+
+pid_t startWithInput(const std::vector<const char*>& command, const std::string& input)
+{
+    std::vector<const char*> argv = command;
     argv.push_back(nullptr);
     GPid pid = 0;
-    int input = -1;
+    int inputFd = -1;
     GError* error = nullptr;
     const auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
-    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv.data()), nullptr, flags, dieWithParent, nullptr, &pid, &input, nullptr, nullptr, &error)) {
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv.data()), nullptr, flags, dieWithParent, nullptr, &pid, &inputFd, nullptr, nullptr, &error)) {
         const std::string message = error->message;
         g_error_free(error);
-        throw std::runtime_error("starting xclip: " + message);
+        throw std::runtime_error(std::string("starting ") + command[0] + ": " + message);
     }
-    pid_ = pid;
+    writeAll(inputFd, input);
+    close(inputFd);
+    return pid;
+}
+
+// wl-copy, like any Wayland client, may set the clipboard only from a window with the keyboard focus: it maps
+// one of its own for a moment. It returns once the compositor has the clipboard (a child of its own serves it);
+// when a window of this program had the focus, it gets the focus back and learns of the new owner.
+void runWlCopy(const std::vector<const char*>& command, const std::string& input)
+{
+    GtkWindow* focused = activeWindowHere();
+    const int before = ownerChanges();
+    const pid_t pid = startWithInput(command, input);
+    int status = 0;
+    if (!runUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000)) {
+        ADD_FAILURE() << "wl-copy did not take the clipboard";
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        ADD_FAILURE() << "wl-copy failed";
+    if (focused && !runUntil([&] { return ownerChanges() > before && gtk_window_is_active(focused); }, 5000))
+        ADD_FAILURE() << "the window did not get the focus back from wl-copy";
+}
+} // namespace
+
+ClipboardOwner::ClipboardOwner(const std::string& text, const std::string& target)
+{
     newestOwner = this;
-    writeAll(input, text);
-    close(input);
+    if (onWayland()) {
+        std::vector<const char*> command{"wl-copy"};
+        if (!target.empty())
+            command.insert(command.end(), {"--type", target.c_str()});
+        runWlCopy(command, text);
+        return;
+    }
+    const int before = ownerChanges();
+    std::vector<const char*> command{"xclip", "-quiet", "-selection", "clipboard", "-in"};
+    if (!target.empty())
+        command.insert(command.end(), {"-target", target.c_str()});
+    pid_ = startWithInput(command, text);
     if (!runUntil([&] { return ownerChanges() > before; }, 5000))
         ADD_FAILURE() << "xclip did not take the clipboard";
 }
 
 ClipboardOwner::~ClipboardOwner()
 {
+    if (onWayland()) {
+        if (newestOwner == this) {
+            newestOwner = nullptr;
+            runWlCopy({"wl-copy", "--clear"}, "");
+        }
+        return;
+    }
     const int before = ownerChanges();
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -95,10 +149,14 @@ ClipboardOwner::~ClipboardOwner()
 
 void ClipboardOwner::freeze()
 {
-    kill(pid_, SIGSTOP);
+    if (pid_ == 0)
+        ADD_FAILURE() << "an owner that stops answering is made with xclip only (X11)";
+    else
+        kill(pid_, SIGSTOP);
 }
 
 void ClipboardOwner::thaw()
 {
-    kill(pid_, SIGCONT);
+    if (pid_ != 0)
+        kill(pid_, SIGCONT);
 }

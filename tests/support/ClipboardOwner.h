@@ -3,8 +3,9 @@
 
 #include <sys/types.h>
 
-// Another program holding the desktop's clipboard: an xclip process that offers the text as long as this
-// object lives. The constructor returns once this process has seen the clipboard change hands to it.
+// Another program holding the desktop's clipboard, offering the text as long as this object lives: xclip on
+// X11, wl-copy on Wayland. The constructor returns once the clipboard has changed hands to it (on X11: once
+// this process has seen it; on Wayland this process sees it only when one of its windows has the focus).
 class ClipboardOwner {
 public:
     // target empty: xclip's usual text targets; otherwise only that target (e.g. "image/png").
@@ -19,5 +20,5 @@ public:
     void thaw();
 
 private:
-    pid_t pid_;
+    pid_t pid_ = 0; // xclip
 };

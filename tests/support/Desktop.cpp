@@ -1,6 +1,7 @@
 #include "support/Desktop.h"
 
 #include "support/AppFixture.h"
+#include "support/DragSource.h"
 #include "support/Loop.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,15 @@ std::optional<ScreenPoint> findInSceneGraph(pid_t pid, const std::string& title)
     }
     return std::nullopt;
 }
+
+// Where Weston's screen begins on the X screen (tools/with-weston): inside the window manager's frame.
+ScreenPoint westonOrigin()
+{
+    ScreenPoint origin{0, 0};
+    if (const char* value = g_getenv("WORDLARK_WESTON_ORIGIN"))
+        std::sscanf(value, "%d,%d", &origin.x, &origin.y);
+    return origin;
+}
 }
 
 ScreenPoint surfacePosition(pid_t pid, const std::string& title)
@@ -45,7 +55,8 @@ ScreenPoint surfacePosition(pid_t pid, const std::string& title)
     std::optional<ScreenPoint> at;
     if (!runUntil([&] { return (at = findInSceneGraph(pid, title)).has_value(); }, 10000))
         ADD_FAILURE() << "Weston shows no window '" << title << "' of process " << pid;
-    return at.value_or(ScreenPoint{0, 0});
+    const ScreenPoint inWeston = at.value_or(ScreenPoint{0, 0});
+    return {westonOrigin().x + inWeston.x, westonOrigin().y + inWeston.y};
 }
 
 ScreenPoint screenPointOf(GtkWidget* widget, int x, int y)
@@ -66,11 +77,50 @@ ScreenPoint centreOf(GtkWidget* widget)
     return screenPointOf(widget, gtk_widget_get_allocated_width(widget) / 2, gtk_widget_get_allocated_height(widget) / 2);
 }
 
+ScreenPoint titleBarPoint(Gtk::Window& window)
+{
+    // The title bar lies just above the window's content.
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET(window.get_child()->gobj()), GTK_WIDGET(window.gobj()),
+        window.get_child()->get_allocated_width() / 2, -12, &x, &y);
+    return {x, y};
+}
+
+void placeSurface(pid_t pid, const std::string& title, ScreenPoint titleBar, ScreenPoint to)
+{
+    const ScreenPoint from = surfacePosition(pid, title);
+    if (from.x == to.x && from.y == to.y)
+        return;
+    if (!dragAlong({from.x + titleBar.x, from.y + titleBar.y}, {{to.x + titleBar.x, to.y + titleBar.y}}))
+        ADD_FAILURE() << "xdotool could not drag the window '" << title << "'";
+    ScreenPoint at{0, 0};
+    if (!runUntil([&] {
+            at = surfacePosition(pid, title);
+            return at.x == to.x && at.y == to.y;
+        }, 5000))
+        ADD_FAILURE() << "the window '" << title << "' is at " << at.x << ", " << at.y << ", not at " << to.x << ", " << to.y;
+}
+
+void placeWindow(Gtk::Window& window, int x, int y)
+{
+    if (onWayland()) {
+        placeSurface(getpid(), window.get_title(), titleBarPoint(window), {x, y});
+        return;
+    }
+    window.move(x, y);
+    int atX = 0, atY = 0;
+    if (!runUntil([&] {
+            window.get_position(atX, atY);
+            return atX == x && atY == y;
+        }, 5000))
+        ADD_FAILURE() << "the window manager left the window at " << atX << ", " << atY;
+}
+
 void activateWindow(Gtk::Window& window)
 {
     if (onWayland()) {
-        // Weston activates what is clicked; the title bar lies just above the window's content.
-        const ScreenPoint title = screenPointOf(GTK_WIDGET(window.get_child()->gobj()), window.get_child()->get_allocated_width() / 2, -12);
+        // Weston activates what is clicked.
+        const ScreenPoint title = screenPointOf(GTK_WIDGET(window.gobj()), titleBarPoint(window).x, titleBarPoint(window).y);
         runCommand({"xdotool", "mousemove", std::to_string(title.x), std::to_string(title.y), "click", "1"});
     } else {
         runCommand({"xdotool", "windowactivate", "--sync", std::to_string(GDK_WINDOW_XID(window.get_window()->gobj()))});

@@ -26,6 +26,15 @@ ScreenPoint centreOf(GtkWidget* widget);
 // process pid (a client cannot learn it); waits until the window is there. On X11, the origin.
 ScreenPoint surfacePosition(pid_t pid, const std::string& title);
 
+// Puts the top-left corner of the shown window at x, y: through the window manager on X11, on Wayland by
+// dragging its title bar as a user would (the program cannot place itself there).
+void placeWindow(Gtk::Window& window, int x, int y);
+// On Wayland, drags the window with that title of process pid by the point titleBar of its surface until the
+// surface's corner is at to.
+void placeSurface(pid_t pid, const std::string& title, ScreenPoint titleBar, ScreenPoint to);
+// A point of window's title bar, in the window's own coordinates.
+ScreenPoint titleBarPoint(Gtk::Window& window);
+
 // Makes window the active one, as a click on its title bar would, and runs the main loop until GTK reports it
 // active. On X11 the window manager must have taken the window on already (it has been active once).
 void activateWindow(Gtk::Window& window);

@@ -74,6 +74,10 @@ void DragSource::startProgram(int x, int y)
     g_io_channel_set_close_on_unref(output_, TRUE);
     outputWatch_ = g_io_add_watch(output_, GIOCondition(G_IO_IN | G_IO_HUP), GIOFunc(onProgramOutput), this);
     EXPECT_TRUE(runUntil([this] { return ready_; }, 15000)) << "the drag source program shows no window";
+    if (ready_ && onWayland()) {
+        placeSurface(pid_, "drag source program", titleBar_, {x, y});
+        grabPoint_ = {x + grabPoint_.x, y + grabPoint_.y};
+    }
 }
 
 int DragSource::onProgramOutput(GIOChannel* channel, int condition, void* self)
@@ -94,7 +98,7 @@ int DragSource::onProgramOutput(GIOChannel* channel, int condition, void* self)
 void DragSource::takeLine(const std::string& line)
 {
     char action[16] = "";
-    if (std::sscanf(line.c_str(), "ready %d %d", &grabPoint_.x, &grabPoint_.y) == 2)
+    if (std::sscanf(line.c_str(), "ready %d %d %d %d", &grabPoint_.x, &grabPoint_.y, &titleBar_.x, &titleBar_.y) == 4)
         ready_ = true;
     else if (std::sscanf(line.c_str(), "ended %15s %d", action, &deleteRequests_) == 2) {
         finalAction_ = action;

@@ -32,7 +32,7 @@ public:
     DragSource(const DragSource&) = delete;
     DragSource& operator=(const DragSource&) = delete;
 
-    // Where to press the button to drag.
+    // Where to press the button to drag (on the screen).
     ScreenPoint grabPoint() const { return grabPoint_; }
     // The action the drop target chose for the last drag that ended ("none" until then, or when refused).
     const std::string& finalAction() const { return finalAction_; }
@@ -58,6 +58,7 @@ private:
     unsigned outputWatch_ = 0;
     bool ready_ = false;
     ScreenPoint grabPoint_{0, 0};
+    ScreenPoint titleBar_{0, 0}; // of the other program's window
     std::string finalAction_ = "none";
     int dragsEnded_ = 0;
     int deleteRequests_ = 0;

@@ -1,6 +1,7 @@
 #include "support/OtherProgram.h"
 
 #include "support/AppFixture.h"
+#include "support/DragSource.h"
 #include "support/Loop.h"
 
 #include <glib.h>
@@ -26,6 +27,11 @@ void dieWithParent(gpointer)
 
 OtherProgram::OtherProgram()
 {
+    if (onWayland()) {
+        // Away from where the tests put their own windows (the shell would put it anywhere).
+        waylandWindow_.reset(new DragSource(DragSource::Kind::text, "", DragSource::Owner::otherProgram, 900, 700));
+        return;
+    }
     const char* argv[] = {"xmessage", "-title", otherTitle, "-geometry", "300x100+700+500", "another program", nullptr};
     GPid pid = 0;
     GError* error = nullptr;
@@ -42,11 +48,18 @@ OtherProgram::OtherProgram()
 
 OtherProgram::~OtherProgram()
 {
+    if (waylandWindow_)
+        return;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
 }
 
 void OtherProgram::activate()
 {
+    if (waylandWindow_) {
+        const ScreenPoint at = waylandWindow_->grabPoint();
+        runCommand({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"});
+        return;
+    }
     runCommand({"xdotool", "windowactivate", "--sync", windowId_});
 }

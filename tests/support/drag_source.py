@@ -4,7 +4,8 @@
 Usage: drag_source.py text|file X Y DATA...
 Shows a small window at X, Y whose label can be dragged away, offering text or a file (text/uri-list only).
 Each time a drop target asks for the data it hands out the next DATA (the last one repeats). Prints
-"ready X Y" (the label's centre on the screen) once shown, and "ended ACTION DELETES" when a drag ends:
+"ready X Y TX TY" once shown: the label's centre on the screen and a point of the title bar in the window
+(on Wayland, where a window cannot learn its position, both are in the window's own coordinates), and "ended ACTION DELETES" when a drag ends:
 the action the drop target chose (copy, move, none or other) and how often it was asked to delete the
 data so far. Runs until it is ended.
 """
@@ -59,7 +60,8 @@ def report_ready():
     allocation = box.get_allocation()
     _, origin_x, origin_y = window.get_window().get_origin()
     centre_x, centre_y = box.translate_coordinates(window, allocation.width // 2, allocation.height // 2)
-    print("ready", origin_x + centre_x, origin_y + centre_y, flush=True)
+    title_x, title_y = box.translate_coordinates(window, allocation.width // 2, -12)
+    print("ready", origin_x + centre_x, origin_y + centre_y, title_x, title_y, flush=True)
     return False
 
 

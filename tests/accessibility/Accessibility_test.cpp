@@ -2,13 +2,10 @@
 
 #include "app/MainForm.h"
 #include "app/PrefForm.h"
-#include "platform/ErrorDisplay.h"
-#include "settings/Preferences.h"
-#include "support/AppFixture.h"
 #include "support/Loop.h"
+#include "support/ProgramWindows.h"
 #include "support/TestServer.h"
 
-#include <boost/scoped_ptr.hpp>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,48 +13,24 @@ namespace {
 // The program's windows with two sites, read as a screen reader reads them.
 class AccessibilityTest : public testing::Test {
 protected:
-    void SetUp() override
+    AccessibilityTest()
+        : windows_("[Behavior]\nReadClipboard=0\nCallScript=0\n"
+              + sitesSection({{"Alpha", server_.url("/alpha?q=*")}, {"Beta", server_.url("/beta?q=*")}})),
+          form_(windows_.form()),
+          pref_(windows_.pref())
     {
-        settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=0\nCallScript=0\n"
-            + sitesSection({{"Alpha", server_.url("/alpha?q=*")}, {"Beta", server_.url("/beta?q=*")}})));
-        installErrorDisplay();
-        form_.reset(TMainFormUI::create());
-        MainFormUI = form_.get();
-        pref_.reset(TPrefFormUI::create());
-        PrefFormUI = pref_.get();
-        form_->View->signalDocumentComplete().connect([this](IDispatch*, const std::string&) { ++pagesShown_; });
-        showActive(*form_);
-        form_->WordEdit->get_entry()->grab_focus();
-    }
-
-    void TearDown() override
-    {
-        Preferences::destroyInstance();
-        pref_.reset();
-        form_.reset();
-        MainFormUI = nullptr;
-        PrefFormUI = nullptr;
-        settings_.reset();
-    }
-
-    void lookUpAndWait(const std::string& keys)
-    {
-        const int before = pagesShown_;
-        pressKeys(keys);
-        ASSERT_TRUE(runUntil([&] { return pagesShown_ > before; })) << "no page after " << keys;
     }
 
     TestServer server_;
-    boost::scoped_ptr<SettingsFile> settings_;
-    boost::scoped_ptr<TMainFormUI> form_;
-    boost::scoped_ptr<TPrefFormUI> pref_;
-    int pagesShown_ = 0;
+    ProgramWindows windows_;
+    TMainFormUI& form_;
+    TPrefFormUI& pref_;
 };
 
 TEST_F(AccessibilityTest, MainWindowNamesItsControlsAndThePageAfterTheSiteAndWord)
 {
-    form_->WordEdit->get_entry()->set_text("apple");
-    lookUpAndWait("Return");
+    form_.WordEdit->get_entry()->set_text("apple");
+    ASSERT_TRUE(windows_.pressForPage("Return"));
     AccessibleTree tree = AccessibleTree::read();
     EXPECT_TRUE(tree.find("frame", "Wordlark")) << tree.text();
     const AccessibleNode* wordBox = tree.find("combo box");
@@ -75,7 +48,7 @@ TEST_F(AccessibilityTest, MainWindowNamesItsControlsAndThePageAfterTheSiteAndWor
     EXPECT_TRUE(tree.find("status bar")) << tree.text();
     EXPECT_TRUE(tree.find("filler", "Alpha: apple")) << "the web view\n" << tree.text();
 
-    lookUpAndWait("ctrl+2");
+    ASSERT_TRUE(windows_.pressForPage("ctrl+2"));
     tree = AccessibleTree::read();
     EXPECT_TRUE(tree.find("filler", "Beta: apple")) << "renamed with the next page\n" << tree.text();
     EXPECT_FALSE(tree.find("filler", "Alpha: apple")) << tree.text();
@@ -83,22 +56,22 @@ TEST_F(AccessibilityTest, MainWindowNamesItsControlsAndThePageAfterTheSiteAndWor
 
 TEST_F(AccessibilityTest, SettingsDialogAndItsBoxesKeepTheirCaptionsAsNames)
 {
-    pref_->show();
-    ASSERT_TRUE(runUntil([&] { return pref_->get_mapped(); }));
+    pref_.show();
+    ASSERT_TRUE(runUntil([&] { return pref_.get_mapped(); }));
     const AccessibleTree tree = AccessibleTree::read();
     EXPECT_TRUE(tree.find("dialog", "設定 - Wordlark")) << tree.text();
     for (const char* caption : {"クリップボードをよむ", "フォーカスと同時に検索", "ドラッグ突入と同時に検索", "スクリプトによる後処理"})
         EXPECT_TRUE(tree.find("check box", caption)) << caption << "\n" << tree.text();
     EXPECT_TRUE(tree.find("push button", "OK")) << tree.text();
     EXPECT_TRUE(tree.find("push button", "Cancel")) << tree.text();
-    pref_->hide();
+    pref_.hide();
 }
 
 TEST_F(AccessibilityTest, StatusBarTextIsAnnouncedAsItChanges)
 {
     int pushes = 0;
     const std::string event = firstEvent("object:property-change:accessible-name", [&] {
-        form_->RecordStatusBar->push("読み込み中 " + std::to_string(++pushes));
+        form_.RecordStatusBar->push("読み込み中 " + std::to_string(++pushes));
     });
     EXPECT_EQ(event, "status bar\t読み込み中 " + std::to_string(pushes));
 }

@@ -1,11 +1,9 @@
 #include "app/MainForm.h"
 
 #include "app/PrefForm.h"
-#include "platform/ErrorDisplay.h"
-#include "settings/Preferences.h"
-#include "support/AppFixture.h"
 #include "support/Loop.h"
 #include "support/PageScript.h"
+#include "support/ProgramWindows.h"
 #include "support/TestServer.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -23,33 +21,10 @@ protected:
         server_.serve("/alpha", "<html><body style='height:5000px'><p>alpha</p></body></html>");
         const std::vector<std::pair<std::string, std::string>> sites{
             {"Alpha", server_.url("/alpha?q=*")}, {"Beta", server_.url("/beta?q=*")}};
-        settings_.reset(new SettingsFile("[Behavior]\nCallScript=0\n" + behaviour
+        windows_.reset(new ProgramWindows("[Behavior]\nCallScript=0\n" + behaviour
             + sitesSection(std::vector<std::pair<std::string, std::string>>(sites.begin(), sites.begin() + siteCount))));
-        installErrorDisplay();
-        form_.reset(TMainFormUI::create());
-        MainFormUI = form_.get();
-        pref_.reset(TPrefFormUI::create());
-        PrefFormUI = pref_.get();
-        form_->View->signalDocumentComplete().connect([this](IDispatch*, const std::string&) { ++pagesShown_; });
-        showActive(*form_);
-        form_->WordEdit->get_entry()->grab_focus();
-    }
-
-    void TearDown() override
-    {
-        Preferences::destroyInstance();
-        pref_.reset();
-        form_.reset();
-        MainFormUI = nullptr;
-        PrefFormUI = nullptr;
-        settings_.reset();
-    }
-
-    void lookUpAndWait()
-    {
-        const int before = pagesShown_;
-        pressKeys("Return");
-        ASSERT_TRUE(runUntil([&] { return pagesShown_ > before; }));
+        form_ = &windows_->form();
+        pref_ = &windows_->pref();
     }
 
     // The part of the main window that has the focus.
@@ -113,10 +88,9 @@ protected:
     }
 
     TestServer server_;
-    boost::scoped_ptr<SettingsFile> settings_;
-    boost::scoped_ptr<TMainFormUI> form_;
-    boost::scoped_ptr<TPrefFormUI> pref_;
-    int pagesShown_ = 0;
+    boost::scoped_ptr<ProgramWindows> windows_;
+    TMainFormUI* form_ = nullptr;
+    TPrefFormUI* pref_ = nullptr;
 };
 
 using Stops = std::vector<std::string>;
@@ -124,7 +98,7 @@ using Stops = std::vector<std::string>;
 TEST_F(KeyboardNavigationTest, TabWalksTheMainWindowInTheDesignedOrderAndShiftTabBack)
 {
     start("ReadClipboard=0\n", 1);
-    lookUpAndWait();
+    ASSERT_TRUE(windows_->pressForPage("Return"));
     const Stops forward{"settings button", "tabs", "page", "word box", "settings button"};
     EXPECT_EQ(walk("Tab", forward, [this] { return mainFocus(); }), forward);
     EXPECT_TRUE(form_->get_focus_visible()) << "the focus is drawn once the keyboard moves it";
@@ -135,7 +109,7 @@ TEST_F(KeyboardNavigationTest, TabWalksTheMainWindowInTheDesignedOrderAndShiftTa
 TEST_F(KeyboardNavigationTest, ThePageShowsTheFocusAndScrollsByKeyboardOnceItHasIt)
 {
     start("ReadClipboard=0\n");
-    lookUpAndWait();
+    ASSERT_TRUE(windows_->pressForPage("Return"));
     EXPECT_EQ(walk("shift+Tab", {"page"}, [this] { return mainFocus(); }), Stops{"page"});
     EXPECT_TRUE(runUntil([&] { return pageShowsFocusRing(); }, 3000)) << "a ring shows that the page has the focus";
     pressKeys("Page_Down");

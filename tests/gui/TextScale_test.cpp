@@ -1,9 +1,8 @@
 #include "app/MainForm.h"
 
 #include "app/PrefForm.h"
-#include "settings/Preferences.h"
-#include "support/AppFixture.h"
 #include "support/Loop.h"
+#include "support/ProgramWindows.h"
 
 #include <boost/scoped_ptr.hpp>
 #include <gtest/gtest.h>
@@ -25,35 +24,21 @@ protected:
 
     void start(double factor)
     {
-        shut();
+        windows_.reset();
         Gtk::Settings::get_default()->property_gtk_xft_dpi() = int(factor * 96 * 1024);
-        if (!settings_)
-            settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=0\nCallScript=0\n"
-                + sitesSection({{"Alpha", "http://127.0.0.1:9/?q=*"}, {"Beta", "http://127.0.0.1:9/?q=*"}})));
-        form_.reset(TMainFormUI::create());
-        MainFormUI = form_.get();
-        pref_.reset(TPrefFormUI::create());
-        PrefFormUI = pref_.get();
-        showActive(*form_);
+        windows_.reset(new ProgramWindows("[Behavior]\nReadClipboard=0\nCallScript=0\n"
+            + sitesSection({{"Alpha", "http://127.0.0.1:9/?q=*"}, {"Beta", "http://127.0.0.1:9/?q=*"}})));
+        form_ = &windows_->form();
+        pref_ = &windows_->pref();
         pref_->set_transient_for(*form_);
         pref_->show();
         runUntil([&] { return pref_->get_mapped() && form_->WordEdit->get_allocated_height() > 1; });
         runFor(100); // the last size allocations
     }
 
-    void shut()
-    {
-        Preferences::destroyInstance();
-        pref_.reset();
-        form_.reset();
-        MainFormUI = nullptr;
-        PrefFormUI = nullptr;
-    }
-
     void TearDown() override
     {
-        shut();
-        settings_.reset();
+        windows_.reset();
         Gtk::Settings::get_default()->property_gtk_xft_dpi() = originalDpi_;
     }
 
@@ -99,9 +84,9 @@ protected:
     }
 
     int originalDpi_;
-    boost::scoped_ptr<SettingsFile> settings_;
-    boost::scoped_ptr<TMainFormUI> form_;
-    boost::scoped_ptr<TPrefFormUI> pref_;
+    boost::scoped_ptr<ProgramWindows> windows_;
+    TMainFormUI* form_ = nullptr;
+    TPrefFormUI* pref_ = nullptr;
 };
 
 TEST_F(TextScaleTest, AtOneAndAHalfTheTextIsOneAndAHalfTimesAsTallAndNothingIsCut)

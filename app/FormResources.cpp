@@ -16,6 +16,8 @@ constexpr const char* formCss = R"css(
 .main-form statusbar { padding: 0; }
 /* The theme's padding would make the bars twice their designed heights, which the form description asks for. */
 .word-edit entry, .word-edit button, .pref-button { min-height: 0; padding-top: 0; padding-bottom: 0; }
+/* The tabs are radio buttons drawn without their mark; the theme's mark would still load the SVG loader. */
+.tab-strip radio { -gtk-icon-source: none; }
 )css";
 }
 

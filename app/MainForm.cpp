@@ -28,6 +28,16 @@ bool keyboardGrabbedHere(Gtk::Window& window)
     GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
     return keyboard && gdk_display_device_is_grabbed(display, keyboard);
 }
+
+// At most the selection's first 127 bytes, up to its first zero byte; empty without text.
+std::string firstBytesOf(Clipboard::Selection selection)
+{
+    if (!Clipboard::hasText(selection))
+        return std::string();
+    char buffer[128] = {};
+    Clipboard::getTextBuf(buffer, sizeof buffer, selection);
+    return std::string(buffer);
+}
 }
 
 TMainFormUI* TMainFormUI::create()
@@ -47,6 +57,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       Events(new AppEvents),
       broker_(View.get()),
       acceptor_(this),
+      clipboardHold_(*this),
       viewName_(View->webView()),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
       topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
@@ -134,24 +145,31 @@ void TMainFormUI::addToHistory(std::string word)
     WordEdit->prepend(word);
 }
 
-std::string TMainFormUI::clipboardText()
-{
-    if (!Clipboard::hasText())
-        return std::string();
-    char buffer[128] = {};
-    Clipboard::getTextBuf(buffer, sizeof buffer);
-    return std::string(buffer);
-}
+std::string TMainFormUI::clipboardText() { return firstBytesOf(Clipboard::Selection::Clipboard); }
 
 void TMainFormUI::activateWordEntry()
 {
     bool taken = false;
-    if (Preferences::instance().readClipboard())
+    if (Preferences::instance().readClipboard() && !clipboardHold_.holding())
         taken = acceptWord(trimToLetters(clipboardText()));
     // When the focus was elsewhere, the word box's focus-in runs this routine again in here; the broker drops
     // the outer run's repeated search.
     WordEdit->get_entry()->grab_focus();
     if (taken && Preferences::instance().searchOnFocus())
+        search();
+}
+
+void TMainFormUI::lookUpHandedWord(const std::string& word)
+{
+    clipboardHold_.holdForNextActivation();
+    WordEdit->get_entry()->set_text(word);
+    search();
+}
+
+void TMainFormUI::lookUpHandedSelection(Clipboard::Selection selection)
+{
+    clipboardHold_.holdForNextActivation();
+    if (acceptWord(trimToLetters(firstBytesOf(selection))))
         search();
 }
 
@@ -176,15 +194,18 @@ bool TMainFormUI::FormClose(GdkEventAny*)
     int width = 0;
     int height = 0;
     get_size(width, height);
+    // A close asked for while the error below is shown changes nothing: the window is closing already.
+    if (std::exchange(closing_, true))
+        return true;
     try {
         Preferences::instance().setWindowWidth(width);
         Preferences::instance().setWindowHeight(height);
     } catch (...) {
-        // The error is shown like any other, but the window must stay open, so it is caught here.
+        // Shown once; the window closes all the same, or a settings file that cannot be written would leave the
+        // user no way to quit.
         showException(std::current_exception());
-        return true;
     }
-    hide(); // ends the loop that runs the window
+    hide(); // ends the program
     return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
+#include "app/ClipboardHold.h"
 #include "browser/DropAcceptor.h"
 #include "browser/Script.h"
 #include "browser/ViewAccessibleName.h"
 #include "platform/AppEvents.h"
+#include "platform/Clipboard.h"
 #include "platform/FocusOrder.h"
 #include "platform/ScaledLayout.h"
 #include "platform/TabControl.h"
@@ -38,6 +40,11 @@ public:
     std::string clipboardText();
     // Takes the clipboard's word into the word box (and searches it) as the settings say, then focuses the box.
     void activateWordEntry();
+    // A word handed over on the command line: searched as a typed word confirmed with Enter. It stays in the
+    // word box when the window's activation follows, whatever the clipboard holds.
+    void lookUpHandedWord(const std::string& word);
+    // The selection's text, handed over on the command line, is taken and searched as a clipboard word is.
+    void lookUpHandedSelection(Clipboard::Selection selection);
 
     // Components, owned by the window.
     TabControl* Pages;
@@ -64,6 +71,7 @@ private:
     SearchBroker broker_;
     DropAcceptor acceptor_;
     ScriptRunner runner_;
+    ClipboardHold clipboardHold_;
     ViewAccessibleName viewName_;
     FocusOrder focusOrder_;
     FocusOrder topRowFocusOrder_; // the word box is one stop: its arrow button is for the mouse
@@ -73,6 +81,7 @@ private:
     // One of the program's own drop-down lists or menus holds the keyboard, which leaves the window inactive
     // meanwhile: its closing is no coming back to the window.
     bool deactivatedByOwnPopup_ = false;
+    bool closing_ = false;
 };
 
 extern TMainFormUI* MainFormUI;

@@ -1,32 +1,27 @@
-#include "app/FormResources.h"
-#include "app/MainForm.h"
-#include "app/PrefForm.h"
-#include "platform/ErrorDisplay.h"
-#include "platform/ScriptEngine.h"
+#include "app/CommandLine.h"
+#include "app/WordlarkApplication.h"
 #include "platform/WebView.h"
-#include "settings/Preferences.h"
+#include "platform/core/ExePath.h"
 
-#include <boost/scoped_ptr.hpp>
-#include <gtkmm/main.h>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
     WebView::chooseGraphicsPath();
-    Gtk::Main application(argc, argv);
-    loadFormResources();
-    installErrorDisplay();
-    registerWebKitScriptEngine();
-    try {
-        boost::scoped_ptr<TMainFormUI> mainForm(TMainFormUI::create());
-        MainFormUI = mainForm.get();
-        boost::scoped_ptr<TPrefFormUI> prefForm(TPrefFormUI::create());
-        PrefFormUI = prefForm.get();
-        MainFormUI->Events->attach(*PrefFormUI); // the shortcut event is the application's, not one window's
-        application.run(*MainFormUI);
-        // Exit processing: the store goes before the windows.
-        Preferences::destroyInstance();
-    } catch (...) {
-        showException(std::current_exception());
+    // Help, version and a wrong command line are answered here, without a display and without the bus.
+    const CommandLine line = CommandLine::parse(argc, argv);
+    switch (line.action) {
+    case CommandLine::Action::ShowHelp:
+        std::fputs(helpText(exeFileName()).c_str(), stdout);
+        return 0;
+    case CommandLine::Action::ShowVersion:
+        std::fputs(versionText().c_str(), stdout);
+        return 0;
+    case CommandLine::Action::Fail:
+        std::fprintf(stderr, "%s: %s\n", exeFileName().c_str(), line.error.c_str());
+        return 2;
+    case CommandLine::Action::LookUp:
+        break;
     }
-    return 0;
+    return WordlarkApplication().run(argc, argv);
 }

@@ -32,10 +32,13 @@ void ownerChanged(GtkClipboard*, GdkEvent*, gpointer state)
     static_cast<OwnerState*>(state)->unanswered = false;
 }
 
-GtkClipboard* desktopClipboard()
+GtkClipboard* desktopClipboard(Clipboard::Selection selection)
 {
     GdkDisplay* display = gdk_display_get_default();
-    return display ? gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD) : nullptr;
+    if (!display)
+        return nullptr;
+    return gtk_clipboard_get_for_display(
+        display, selection == Clipboard::Selection::Primary ? GDK_SELECTION_PRIMARY : GDK_SELECTION_CLIPBOARD);
 }
 
 OwnerState& ownerStateOf(GtkClipboard* clipboard)
@@ -104,9 +107,9 @@ void giveUp(OwnerState& owner, Request& request)
 
 } // namespace
 
-bool Clipboard::hasText()
+bool Clipboard::hasText(Selection selection)
 {
-    GtkClipboard* clipboard = desktopClipboard();
+    GtkClipboard* clipboard = desktopClipboard(selection);
     if (!clipboard)
         return false;
     OwnerState& owner = ownerStateOf(clipboard);
@@ -120,10 +123,10 @@ bool Clipboard::hasText()
     return request->hasText;
 }
 
-std::size_t Clipboard::getTextBuf(char* buffer, std::size_t size)
+std::size_t Clipboard::getTextBuf(char* buffer, std::size_t size, Selection selection)
 {
     buffer[0] = '\0';
-    GtkClipboard* clipboard = desktopClipboard();
+    GtkClipboard* clipboard = desktopClipboard(selection);
     if (!clipboard)
         return 0;
     OwnerState& owner = ownerStateOf(clipboard);

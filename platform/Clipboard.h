@@ -2,7 +2,8 @@
 #include <cstddef>
 #include <stdexcept>
 
-// The desktop's clipboard (the CLIPBOARD selection, not the primary one), read as UTF-8 text.
+// The desktop's clipboard (the CLIPBOARD selection) or its primary selection (the text last selected with the
+// mouse), read as UTF-8 text through GTK.
 //
 // Reading asks the clipboard's owner, another program, and waits for its answer in a nested main loop, so
 // other events go on being handled meanwhile. The wait is bounded (about a second, not GTK's own half
@@ -19,13 +20,15 @@ public:
 
 namespace Clipboard {
 
+enum class Selection { Clipboard, Primary };
+
 // Whether the clipboard offers text. Throws ClipboardError when its owner does not answer.
-bool hasText();
+bool hasText(Selection selection = Selection::Clipboard);
 
 // Copies at most size - 1 bytes of the clipboard's text into buffer, then a zero byte, and returns the
 // number of text bytes copied (0 when the clipboard holds no text). A cut may fall inside a character.
 // size must be at least 1. Throws ClipboardError when the owner does not answer.
-std::size_t getTextBuf(char* buffer, std::size_t size);
+std::size_t getTextBuf(char* buffer, std::size_t size, Selection selection = Selection::Clipboard);
 
 // How long an owner is given to answer, in milliseconds.
 constexpr int answerTimeoutMs = 1000;

@@ -400,17 +400,17 @@ TEST_F(MainFormTest, TheWindowIsNeverNarrowerThan400)
     EXPECT_NE(settings_->text().find("WindowWidth=400\n"), std::string::npos) << settings_->text();
 }
 
-TEST_F(MainFormTest, AFailedSizeWriteShowsTheErrorAndKeepsTheWindowOpen)
+// The user must be able to quit even when the settings file cannot be written.
+TEST_F(MainFormTest, AFailedSizeWriteShowsTheErrorOnceAndTheWindowClosesAllTheSame)
 {
     settings_.reset(new SettingsFile(""));
     settings_->makeUnwritable();
     open();
     MessageBoxAnswerer answerer;
     form_->close();
-    ASSERT_TRUE(runUntil([&] { return !answerer.boxes().empty(); }));
+    ASSERT_TRUE(runUntil([&] { return !form_->get_visible(); }));
+    ASSERT_EQ(1u, answerer.boxes().size());
     EXPECT_NE(answerer.boxes().front().text.find("書き込めません"), std::string::npos) << answerer.boxes().front().text;
-    runFor(200);
-    EXPECT_TRUE(form_->get_visible());
 }
 
 TEST_F(MainFormTest, TheSettingsButtonShowsTheDialogModallyOverTheWindow)

@@ -1,0 +1,162 @@
+#include "support/AppFixture.h"
+#include "support/ClipboardOwner.h"
+#include "support/Loop.h"
+#include "support/OtherProgram.h"
+#include "support/ProgramCopy.h"
+#include "support/TestServer.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <sstream>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The built program started as a user starts it, beside a catalogue of one site on the test server, on a
+// session bus of the test's own. The clipboard settings are on, so the clipboard word would be taken whenever
+// the window becomes active.
+class WordlarkApplicationTest : public testing::Test {
+protected:
+    WordlarkApplicationTest()
+        : program_("[Behavior]\nReadClipboard=1\nSearchOnFocus=1\nCallScript=0\n"
+              + sitesSection({{"site", server_.url("/s?q=*")}}))
+    {
+    }
+
+    bool requested(const std::string& query) const
+    {
+        const std::vector<std::string> requests = server_.requests();
+        return std::find(requests.begin(), requests.end(), "/s?q=" + query) != requests.end();
+    }
+    bool waitForRequest(const std::string& query, int timeoutMs = 20000) const
+    {
+        return runUntil([&] { return requested(query); }, timeoutMs);
+    }
+
+    static std::string activeWindow()
+    {
+        std::string window;
+        std::istringstream(runCommand({"xdotool", "getactivewindow"})) >> window;
+        return window;
+    }
+    static std::vector<std::string> visibleWindowsNamed(const std::string& title)
+    {
+        std::vector<std::string> windows;
+        gchar* output = nullptr;
+        const std::string pattern = "^" + title + "$";
+        const char* argv[] = {"xdotool", "search", "--onlyvisible", "--name", pattern.c_str(), nullptr};
+        g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+            nullptr, nullptr, &output, nullptr, nullptr, nullptr);
+        std::istringstream lines(output ? output : "");
+        g_free(output);
+        for (std::string window; lines >> window;)
+            windows.push_back(window);
+        return windows;
+    }
+    // The activation that follows a look-up has had its time: the window is the active one, and the
+    // clipboard's word, if it were taken, would have been requested by now.
+    void expectNoRequestFor(const std::string& query) const
+    {
+        EXPECT_FALSE(waitForRequest(query, 1500)) << query << " was looked up";
+    }
+
+    TestServer server_;
+    SessionBus bus_;
+    ProgramCopy program_;
+};
+
+void dieWithParent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }
+
+// Another program holding the primary selection, as text selected with the mouse there.
+class PrimarySelectionOwner {
+public:
+    explicit PrimarySelectionOwner(const std::string& text)
+    {
+        const char* argv[] = {"xclip", "-quiet", "-selection", "primary", "-in", nullptr};
+        int input = -1;
+        const auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL
+            | G_SPAWN_STDERR_TO_DEV_NULL);
+        g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, flags, dieWithParent, nullptr, &pid_,
+            &input, nullptr, nullptr, nullptr);
+        static_cast<void>(write(input, text.data(), text.size()));
+        close(input);
+        EXPECT_TRUE(runUntil([&] { return heldText() == text; }, 5000));
+    }
+    ~PrimarySelectionOwner()
+    {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+
+private:
+    // Empty while no one holds it yet.
+    static std::string heldText()
+    {
+        const char* argv[] = {"xclip", "-o", "-selection", "primary", nullptr};
+        gchar* output = nullptr;
+        g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+            nullptr, nullptr, &output, nullptr, nullptr, nullptr);
+        std::string text = output ? output : "";
+        g_free(output);
+        return text;
+    }
+
+    GPid pid_ = 0;
+};
+
+} // namespace
+
+TEST_F(WordlarkApplicationTest, ASecondStartHandsItsWordsToTheRunningWindowAndTheyWinOverTheClipboard)
+{
+    ClipboardOwner clipboard("cherry");
+    auto first = program_.start({"apple"}, bus_.address());
+    const std::string window = first->waitForWindow();
+    ASSERT_FALSE(window.empty()) << first->errors();
+    ASSERT_TRUE(waitForRequest("apple"));
+    ASSERT_TRUE(runUntil([&] { return activeWindow() == window; }));
+    expectNoRequestFor("cherry");
+
+    OtherProgram other;
+    other.activate();
+    auto second = program_.start({"banana", "split"}, bus_.address());
+    EXPECT_EQ(0, second->waitForExit()) << second->errors();
+    EXPECT_TRUE(waitForRequest("banana%20split"));
+    // The running window comes to the front, keeps the handed words, and stays the only one.
+    EXPECT_TRUE(runUntil([&] { return activeWindow() == window; }));
+    expectNoRequestFor("cherry");
+    EXPECT_EQ(std::vector<std::string>{window}, visibleWindowsNamed("Wordlark"));
+    EXPECT_TRUE(first->running());
+}
+
+TEST_F(WordlarkApplicationTest, SelectionLooksUpTheTextSelectedInAnotherProgram)
+{
+    auto first = program_.start({}, bus_.address());
+    const std::string window = first->waitForWindow();
+    ASSERT_FALSE(window.empty()) << first->errors();
+    // As a user does it: in another program, whose text is selected there (the word box, selected on
+    // activation, would otherwise take the primary selection back).
+    ASSERT_TRUE(runUntil([&] { return activeWindow() == window; }));
+    OtherProgram other;
+    other.activate();
+    PrimarySelectionOwner selection("  hello world!  ");
+    auto second = program_.start({"--selection"}, bus_.address());
+    EXPECT_EQ(0, second->waitForExit()) << second->errors();
+    EXPECT_TRUE(waitForRequest("hello%20world"));
+}
+
+TEST_F(WordlarkApplicationTest, WithoutASessionBusEveryStartRunsOnItsOwn)
+{
+    const std::string noBus; // the variable is removed
+    auto first = program_.start({"apple"}, noBus);
+    auto second = program_.start({"pear"}, noBus);
+    EXPECT_FALSE(first->waitForWindow().empty()) << first->errors();
+    EXPECT_FALSE(second->waitForWindow().empty()) << second->errors();
+    EXPECT_TRUE(waitForRequest("apple"));
+    EXPECT_TRUE(waitForRequest("pear"));
+}

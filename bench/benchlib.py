@@ -18,16 +18,21 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORD = "apple"
 STARTUP_TIMEOUT = 30.0
 MEASURED_WITH_OTHERS = 0  # memory samples taken while WebKit processes of other programs ran
+WESTON = {}  # the environment of the nested Weston (ensure_display with wayland), which X11 programs must not see
 
 
-def ensure_display(argv):
+def ensure_display(argv, wayland=False):
     """Re-runs the script on its own Xvfb screen with openbox and a session bus, like a desktop session,
-    so every program meets the same world and no other window takes the focus."""
+    so every program meets the same world and no other window takes the focus. With wayland, a Weston
+    nested in that screen (tools/with-weston) takes Wayland clients as well."""
     if os.environ.get("WORDLARK_BENCH_INNER") != "1":
         env = dict(os.environ, WORDLARK_BENCH_INNER="1")
-        command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
-                   os.path.join(REPO, "tools", "with-wm"), sys.executable] + argv
-        os.execvpe(command[0], command, env)
+        command = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", os.path.join(REPO, "tools", "with-wm")]
+        command += [os.path.join(REPO, "tools", "with-weston")] if wayland else []
+        os.execvpe(command[0], command + [sys.executable] + argv, env)
+    if wayland:
+        for name in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "GDK_BACKEND"):
+            WESTON[name] = os.environ.pop(name)
     # The bus daemon and the accessibility services that it starts write their chatter to /dev/null.
     bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
                          capture_output=True, text=True, stdin=subprocess.DEVNULL, check=True).stdout.split()
@@ -247,9 +252,16 @@ class FreshRun:
             os.makedirs(d)
         os.chmod(self.runtime, 0o700)
 
-    def env(self):
-        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_") and k != "WEBKIT_DISABLE_DMABUF_RENDERER"}
-        env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime)
+    def env(self, wayland=False):
+        """On the X display, even when the shell runs in a Wayland session; with wayland, on the nested Weston."""
+        env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")
+               and k not in ("WEBKIT_DISABLE_DMABUF_RENDERER", "WAYLAND_DISPLAY", "GDK_BACKEND")}
+        env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime, GDK_BACKEND="x11")
+        if wayland:
+            # The socket where the program and WebKit's sandbox look for it: in the run's own runtime folder.
+            socket = WESTON["WAYLAND_DISPLAY"]
+            os.symlink(os.path.join(WESTON["XDG_RUNTIME_DIR"], socket), os.path.join(self.runtime, socket))
+            env.update(WAYLAND_DISPLAY=socket, GDK_BACKEND="wayland")
         return env
 
     def copy_program(self, path):
@@ -272,6 +284,19 @@ def visible_window(pid):
     out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
                          capture_output=True, text=True).stdout.split()
     return out[0] if out else None
+
+
+def visible_surface(pid):
+    """Whether the nested Weston shows a top-level window of the process (a Wayland client)."""
+    graph = subprocess.run(["weston-debug", "scene-graph"], capture_output=True, text=True,
+                           env=dict(os.environ, **WESTON)).stdout
+    return any("role xdg_toplevel, PID %d," % pid in line for line in graph.splitlines())
+
+
+def weston_window():
+    """Weston's own X window, which has to hold the X focus for keys to reach its Wayland clients."""
+    return subprocess.run(["xdotool", "search", "--classname", "^weston"], capture_output=True,
+                          text=True).stdout.split()[0]
 
 
 # --- figures -------------------------------------------------------------------------------------------

@@ -27,6 +27,8 @@ WordlarkApplication::~WordlarkApplication()
 
 int WordlarkApplication::run(int argc, char** argv)
 {
+    // The desktop matches windows to the desktop entry by this name (WM_CLASS on X11, app_id on Wayland).
+    g_set_prgname(id);
     const int status = g_application_run(G_APPLICATION(application_), argc, argv);
     // Exit processing: the store goes before the windows.
     Preferences::destroyInstance();

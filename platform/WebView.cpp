@@ -2,6 +2,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/HtmlDocument.h"
+#include "platform/WebDataFolders.h"
 #include "platform/MessagePage.h"
 #include "platform/WebViewDropState.h"
 
@@ -90,7 +91,7 @@ void WebView::chooseGraphicsPath()
 
 WebView::WebView(Gtk::Container& container)
 {
-    WebKitWebContext* context = webkit_web_context_new();
+    WebKitWebContext* context = newWebContextInUserFolders();
     webkit_web_context_set_sandbox_enabled(context, TRUE);
     registerMessagePages(context);
     WebKitUserContentManager* content = webkit_user_content_manager_new();

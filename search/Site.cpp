@@ -97,10 +97,11 @@ URLString widen(const std::string& narrow)
     return decodeUtf8(narrow, valid);
 }
 
-Site::Site(std::int32_t id, const std::string& name, const URLString& urlTemplate, const std::string& scriptName)
+Site::Site(std::int32_t id, const std::string& name, const URLString& urlTemplate, const std::string& scriptName,
+    const std::vector<std::string>& scriptFolders)
     : id_(id), name_(name), urlTemplate_(urlTemplate)
 {
-    loadScript(scriptName);
+    loadScript(scriptName, scriptFolders.empty() ? std::vector<std::string>{exeDirectory()} : scriptFolders);
 }
 
 URLString Site::queryURL(const std::string& word) const
@@ -115,7 +116,7 @@ URLString Site::queryURL(const std::string& word) const
     return url;
 }
 
-void Site::loadScript(const std::string& scriptName)
+void Site::loadScript(const std::string& scriptName, const std::vector<std::string>& scriptFolders)
 {
     if (scriptName.empty())
         return;
@@ -125,10 +126,15 @@ void Site::loadScript(const std::string& scriptName)
         if (c == '\\')
             c = '/';
     }
-    std::string directory = exeDirectory();
-    if (directory.empty() || directory.back() != '/')
-        directory += '/';
-    const std::string bytes = readScriptBytes(directory + relative);
+    std::string path;
+    for (std::string folder : scriptFolders) {
+        if (folder.empty() || folder.back() != '/')
+            folder += '/';
+        path = folder + relative;
+        if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
+            break;
+    }
+    const std::string bytes = readScriptBytes(path);
 
     bool valid = true;
     std::u16string decoded = decodeUtf8(bytes, valid);

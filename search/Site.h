@@ -11,8 +11,10 @@ URLString widen(const std::string& narrow);
 // One configured site; a value that never changes after construction.
 class Site {
 public:
-    // Loads the script file named scriptName (relative to the executable's folder; empty for none).
-    Site(std::int32_t id, const std::string& name, const URLString& urlTemplate, const std::string& scriptName);
+    // Loads the script file named scriptName (empty for none), relative to the first of scriptFolders that
+    // holds it; without folders, relative to the executable's folder.
+    Site(std::int32_t id, const std::string& name, const URLString& urlTemplate, const std::string& scriptName,
+        const std::vector<std::string>& scriptFolders = {});
 
     std::int32_t id() const { return id_; }
     const std::string& name() const { return name_; }
@@ -22,7 +24,7 @@ public:
     URLString queryURL(const std::string& word) const;
 
 private:
-    void loadScript(const std::string& scriptName);
+    void loadScript(const std::string& scriptName, const std::vector<std::string>& scriptFolders);
 
     std::int32_t id_;
     std::string name_;

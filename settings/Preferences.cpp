@@ -1,7 +1,7 @@
 #include "settings/Preferences.h"
 
-#include "platform/core/ExePath.h"
 #include "platform/core/IniFile.h"
+#include "settings/SettingsLocation.h"
 
 #include <boost/lexical_cast.hpp>
 
@@ -24,8 +24,11 @@ std::optional<Preferences>& storeSlot()
 Preferences& Preferences::instance()
 {
     std::optional<Preferences>& store = storeSlot();
-    if (!store)
-        store.emplace(changeFileExt(exeName(), ".ini"));
+    if (!store) {
+        const SettingsLocation location = SettingsLocation::ofThisProgram();
+        location.createFromSampleIfMissing();
+        store.emplace(location.iniPath, location.scriptFolders);
+    }
     return *store;
 }
 
@@ -34,8 +37,9 @@ void Preferences::destroyInstance()
     storeSlot().reset();
 }
 
-Preferences::Preferences(const std::string& iniPath)
-    : iniFile_(new IniFile(iniPath)),
+Preferences::Preferences(const std::string& iniPath, const std::vector<std::string>& scriptFolders)
+    : scriptFolders_(scriptFolders),
+      iniFile_(new IniFile(iniPath)),
       siteList_(loadSites()),
       readClipboard_(iniFile_->ReadBool(behaviorSection, "ReadClipboard", true)),
       searchOnFocus_(iniFile_->ReadBool(behaviorSection, "SearchOnFocus", true)),
@@ -113,5 +117,5 @@ Site Preferences::loadSite(std::int32_t number)
     const std::string name = iniFile_->ReadString(sitesSection, prefix + "Name", "");
     const std::string urlTemplate = iniFile_->ReadString(sitesSection, prefix + "URL", "");
     const std::string scriptName = iniFile_->ReadString(sitesSection, prefix + "ScriptName", "");
-    return Site(number, name, widen(urlTemplate), scriptName);
+    return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_);
 }

@@ -5,19 +5,21 @@
 #include <boost/scoped_ptr.hpp>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IniFile;
 
 // The settings store: reads the settings file once, answers from memory, writes each changed value straight back.
 class Preferences : boost::noncopyable {
 public:
-    // The one store, on the settings file beside the executable; created on the first call.
+    // The one store, on the settings file where SettingsLocation finds it; created on the first call.
     static Preferences& instance();
     // Exit processing: destroys the store made by instance(), if any.
     static void destroyInstance();
 
-    // A store on the given settings file (the program itself only uses instance()).
-    explicit Preferences(const std::string& iniPath);
+    // A store on the given settings file, its site scripts looked up in scriptFolders (none: beside the
+    // executable). The program itself only uses instance().
+    explicit Preferences(const std::string& iniPath, const std::vector<std::string>& scriptFolders = {});
     ~Preferences();
 
     bool readClipboard() const { return readClipboard_; }
@@ -43,6 +45,7 @@ private:
     SiteList* loadSites();
     Site loadSite(std::int32_t number);
 
+    std::vector<std::string> scriptFolders_;
     boost::scoped_ptr<IniFile> iniFile_;
     boost::scoped_ptr<SiteList> siteList_;
     bool readClipboard_;

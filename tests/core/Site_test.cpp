@@ -134,3 +134,16 @@ TEST_F(SiteScriptTest, WindowsSeparatorsInTheNameAndCopiesOfTheSite)
     EXPECT_EQ(u"https://example.org/*", copy.urlTemplate());
     EXPECT_EQ(u"scrollTo(0, 0);", copy.script());
 }
+
+TEST(SiteScriptFolders, TheFirstFolderThatHoldsTheScriptWins)
+{
+    TempFolder settingsFolder;
+    TempFolder samplesFolder;
+    writeBytes(settingsFolder.file("mine.js"), "mine();");
+    writeBytes(samplesFolder.file("mine.js"), "sample();");
+    writeBytes(samplesFolder.file("shipped.js"), "shipped();");
+    const std::vector<std::string> folders{settingsFolder.path(), samplesFolder.path()};
+    EXPECT_EQ(u"mine();", Site(0, "a", u"*", "mine.js", folders).script());
+    EXPECT_EQ(u"shipped();", Site(1, "b", u"*", "shipped.js", folders).script());
+    EXPECT_EQ(u"", Site(2, "c", u"*", "missing.js", folders).script());
+}

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <sys/prctl.h>
@@ -159,4 +162,51 @@ TEST_F(WordlarkApplicationTest, WithoutASessionBusEveryStartRunsOnItsOwn)
     EXPECT_FALSE(second->waitForWindow().empty()) << second->errors();
     EXPECT_TRUE(waitForRequest("apple"));
     EXPECT_TRUE(waitForRequest("pear"));
+}
+
+namespace {
+// The program installed as cmake --install puts it into a prefix of its own.
+class InstalledPrefix {
+public:
+    InstalledPrefix()
+    {
+        std::string pattern = std::string(g_get_tmp_dir()) + "/wordlark-prefix-XXXXXX";
+        if (g_mkdtemp(pattern.data()))
+            path_ = pattern;
+        runCommand({CMAKE_COMMAND, "--install", WORDLARK_BUILD_DIR, "--prefix", path_});
+    }
+    ~InstalledPrefix()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+}
+
+TEST(InstalledCopy, MakesTheUsersSettingsFromTheInstalledSampleAndFindsTheSampleScripts)
+{
+    TestServer server;
+    InstalledPrefix prefix;
+    // The installed sample, pointed at the test server, with a script that tells the server it ran.
+    const std::string sample = "[Behavior]\nReadClipboard=0\n[Sites]\nNumSites=1\nSite0.Name=site\nSite0.URL="
+        + server.url("/s?q=*") + "\nSite0.ScriptName=scripts/report.js\n";
+    std::ofstream(prefix.file("share/wordlark/wordlark.ini"), std::ios::binary | std::ios::trunc) << sample;
+    std::ofstream(prefix.file("share/wordlark/scripts/report.js")) << "new Image().src = '/script-ran';\n";
+    std::unique_ptr<ProgramCopy> program = ProgramCopy::installed(prefix.file("bin/wordlark"));
+    SessionBus bus;
+
+    auto started = program->start({"apple"}, bus.address());
+    const auto requested = [&](const std::string& path) {
+        const std::vector<std::string> requests = server.requests();
+        return std::find(requests.begin(), requests.end(), path) != requests.end();
+    };
+    EXPECT_TRUE(runUntil([&] { return requested("/s?q=apple"); }, 20000)) << started->errors();
+    EXPECT_TRUE(runUntil([&] { return requested("/script-ran"); }, 20000));
+    std::ifstream made(program->configHome() + "/wordlark/wordlark.ini", std::ios::binary);
+    EXPECT_EQ(sample, std::string(std::istreambuf_iterator<char>(made), std::istreambuf_iterator<char>()));
+    EXPECT_FALSE(std::filesystem::exists(prefix.file("bin/wordlark.ini")));
 }

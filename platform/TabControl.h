@@ -1,5 +1,6 @@
 #pragma once
-// A tab control whose tabs are flat buttons above one shared display area; the tabs own no pages.
+// A tab control whose tabs are flat buttons above one shared display area; the tabs own no pages. To screen
+// readers and the keyboard it is a page tab list: one stop for Tab, the arrow keys select the neighbouring tab.
 #include <gtkmm/box.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/radiobutton.h>
@@ -28,6 +29,7 @@ public:
 
 private:
     void onToggled(Gtk::RadioButton* tab);
+    bool onStripFocus(Gtk::DirectionType direction);
 
     Gtk::ScrolledWindow stripScroller_;
     Gtk::Box strip_;

@@ -27,6 +27,18 @@ protected:
     TPrefFormUI& pref_;
 };
 
+using Tabs = std::vector<std::pair<std::string, bool>>;
+
+// The page tabs of the page tab list, with whether each is selected.
+Tabs tabs(const AccessibleTree& tree)
+{
+    Tabs tabs;
+    if (const AccessibleNode* list = tree.find("page tab list"))
+        for (const AccessibleNode& tab : tree.childrenOf(*list))
+            tabs.push_back({tab.role == "page tab" ? tab.name : tab.role + " " + tab.name, tab.has("selected")});
+    return tabs;
+}
+
 TEST_F(AccessibilityTest, MainWindowNamesItsControlsAndThePageAfterTheSiteAndWord)
 {
     form_.WordEdit->get_entry()->set_text("apple");
@@ -47,11 +59,13 @@ TEST_F(AccessibilityTest, MainWindowNamesItsControlsAndThePageAfterTheSiteAndWor
     EXPECT_TRUE(tree.find("push button", "設定 ...")) << tree.text();
     EXPECT_TRUE(tree.find("status bar")) << tree.text();
     EXPECT_TRUE(tree.find("filler", "Alpha: apple")) << "the web view\n" << tree.text();
+    EXPECT_EQ(tabs(tree), (Tabs{{"Alpha", true}, {"Beta", false}})) << tree.text();
 
     ASSERT_TRUE(windows_.pressForPage("ctrl+2"));
     tree = AccessibleTree::read();
     EXPECT_TRUE(tree.find("filler", "Beta: apple")) << "renamed with the next page\n" << tree.text();
     EXPECT_FALSE(tree.find("filler", "Alpha: apple")) << tree.text();
+    EXPECT_EQ(tabs(tree), (Tabs{{"Alpha", false}, {"Beta", true}})) << tree.text();
 }
 
 TEST_F(AccessibilityTest, SettingsDialogAndItsBoxesKeepTheirCaptionsAsNames)

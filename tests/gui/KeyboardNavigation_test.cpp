@@ -15,14 +15,12 @@ namespace {
 // The windows used by keyboard alone: real Tab, Shift+Tab and arrow keys through XTEST.
 class KeyboardNavigationTest : public testing::Test {
 protected:
-    void start(const std::string& behaviour, int siteCount = 2)
+    void start(const std::string& behaviour)
     {
         // A page taller than the window, with nothing focusable in it: Tab passes through it at once.
         server_.serve("/alpha", "<html><body style='height:5000px'><p>alpha</p></body></html>");
-        const std::vector<std::pair<std::string, std::string>> sites{
-            {"Alpha", server_.url("/alpha?q=*")}, {"Beta", server_.url("/beta?q=*")}};
         windows_.reset(new ProgramWindows("[Behavior]\nCallScript=0\n" + behaviour
-            + sitesSection(std::vector<std::pair<std::string, std::string>>(sites.begin(), sites.begin() + siteCount))));
+            + sitesSection({{"Alpha", server_.url("/alpha?q=*")}, {"Beta", server_.url("/beta?q=*")}})));
         form_ = &windows_->form();
         pref_ = &windows_->pref();
     }
@@ -97,13 +95,36 @@ using Stops = std::vector<std::string>;
 
 TEST_F(KeyboardNavigationTest, TabWalksTheMainWindowInTheDesignedOrderAndShiftTabBack)
 {
-    start("ReadClipboard=0\n", 1);
+    start("ReadClipboard=0\n");
     ASSERT_TRUE(windows_->pressForPage("Return"));
     const Stops forward{"settings button", "tabs", "page", "word box", "settings button"};
     EXPECT_EQ(walk("Tab", forward, [this] { return mainFocus(); }), forward);
     EXPECT_TRUE(form_->get_focus_visible()) << "the focus is drawn once the keyboard moves it";
     const Stops backward{"word box", "page", "tabs", "settings button", "word box"};
     EXPECT_EQ(walk("shift+Tab", backward, [this] { return mainFocus(); }), backward);
+}
+
+TEST_F(KeyboardNavigationTest, ArrowKeysOnTheTabsSelectAndSearchAsAClickDoes)
+{
+    start("ReadClipboard=0\n");
+    form_->WordEdit->get_entry()->set_text("apple");
+    ASSERT_TRUE(windows_->pressForPage("Return"));
+    EXPECT_EQ(walk("shift+Tab", {"page", "tabs"}, [this] { return mainFocus(); }), (Stops{"page", "tabs"}));
+    pressKeys("Right");
+    ASSERT_TRUE(runUntil([&] { return server_.requests().size() >= 2; }));
+    EXPECT_EQ(server_.requests().back(), "/beta?q=apple");
+    EXPECT_EQ(form_->Pages->selectedIndex(), 1);
+    EXPECT_EQ(mainFocus(), "tabs");
+    pressKeys("Left");
+    ASSERT_TRUE(runUntil([&] { return server_.requests().size() >= 3; }));
+    EXPECT_EQ(server_.requests().back(), "/alpha?q=apple");
+    EXPECT_EQ(form_->Pages->selectedIndex(), 0);
+
+    pressKeys("Right");
+    ASSERT_TRUE(runUntil([&] { return form_->Pages->selectedIndex() == 1; }));
+    EXPECT_EQ(walk("Tab", {"page"}, [this] { return mainFocus(); }), Stops{"page"}) << "the strip is one stop";
+    EXPECT_EQ(walk("shift+Tab", {"tabs"}, [this] { return mainFocus(); }), Stops{"tabs"});
+    EXPECT_EQ(form_->get_focus(), &form_->Pages->tabButton(1)) << "Tab enters the strip at the selected tab";
 }
 
 TEST_F(KeyboardNavigationTest, ThePageShowsTheFocusAndScrollsByKeyboardOnceItHasIt)

@@ -191,12 +191,13 @@ bool TMainFormUI::WordEditEnter(GdkEventFocus*)
 
 bool TMainFormUI::FormClose(GdkEventAny*)
 {
+    // A close asked for while the error below is shown changes nothing: the window is closing already.
+    if (closing_)
+        return true;
+    closing_ = true;
     int width = 0;
     int height = 0;
     get_size(width, height);
-    // A close asked for while the error below is shown changes nothing: the window is closing already.
-    if (std::exchange(closing_, true))
-        return true;
     try {
         Preferences::instance().setWindowWidth(width);
         Preferences::instance().setWindowHeight(height);
@@ -206,6 +207,7 @@ bool TMainFormUI::FormClose(GdkEventAny*)
         showException(std::current_exception());
     }
     hide(); // ends the program
+    closing_ = false;
     return true;
 }
 

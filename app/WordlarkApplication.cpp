@@ -61,11 +61,12 @@ void WordlarkApplication::start()
     // The window keeps the application running; closing it hides it, which ends the program.
     gtk_application_add_window(application_, MainFormUI->gobj());
     MainFormUI->signal_hide().connect([this] { gtk_application_remove_window(application_, MainFormUI->gobj()); });
+    started_ = true;
 }
 
 int WordlarkApplication::onCommandLine(GApplication*, GApplicationCommandLine* line, WordlarkApplication* self)
 {
-    if (!self->mainForm_)
+    if (!self->started_)
         return 0; // the start-up failed and said so
     int argc = 0;
     char** argv = g_application_command_line_get_arguments(line, &argc);

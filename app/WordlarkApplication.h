@@ -33,4 +33,5 @@ private:
     GtkApplication* application_;
     boost::scoped_ptr<TMainFormUI> mainForm_;
     boost::scoped_ptr<TPrefFormUI> prefForm_;
+    bool started_ = false;
 };

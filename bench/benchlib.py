@@ -14,6 +14,8 @@ import threading
 import time
 import urllib.parse
 
+import treememory
+
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORD = "apple"
 STARTUP_TIMEOUT = 30.0
@@ -211,6 +213,22 @@ def tree_memory(root):
     return total / 1024.0, anon / 1024.0, roles
 
 
+def tree_shared(root):
+    """The tree's memory counting only the sharing inside it (MiB): total, per role, and per role and mapping."""
+    tree = process_tree(root)
+    shared = treememory.tree_shared_memory(tree)
+    if shared is None:
+        return None, {}, {}
+    roles, libraries = {}, {}
+    for pid, names in shared.items():
+        r = "ui" if pid == root else role(pid)
+        roles[r] = roles.get(r, 0.0) + sum(names.values())
+        by_name = libraries.setdefault(r, {})
+        for name, mib in names.items():
+            by_name[name] = by_name.get(name, 0.0) + mib
+    return sum(roles.values()), roles, libraries
+
+
 def tree_cpu_seconds(root):
     return sum(cpu_ticks(pid) for pid in process_tree(root)) / os.sysconf("SC_CLK_TCK")
 
@@ -301,6 +319,23 @@ def weston_window():
 
 # --- figures -------------------------------------------------------------------------------------------
 
+def type_look_up(proc, word, state):
+    """Replaces the text of the focused word box of the program's window by the word and presses Enter."""
+    if "window" not in state:
+        state["window"] = visible_window(proc.pid)
+        subprocess.run(["xdotool", "windowactivate", "--sync", state["window"]], stderr=subprocess.DEVNULL)
+    for step in (["key", "End", "shift+Home"], ["type", "--delay", "10", word], ["key", "Return"]):
+        subprocess.run(["xdotool"] + step, stderr=subprocess.DEVNULL)
+
+
+def stdin_look_up(server):
+    """Look-ups for minimal_webkit, which loads each line of its standard input."""
+    def look_up(proc, word, state):
+        proc.stdin.write((server.url_for(word) + "\n").encode())
+        proc.stdin.flush()
+    return look_up
+
+
 def median_min_max(values):
     values = [v for v in values if v is not None]
     if not values:
@@ -363,15 +398,18 @@ def prepare_goldendict(run, server):
     return ["goldendict", WORD]
 
 
-def measure(command, env, server, settle=3.0, idle=10.0, on_started=None):
+def measure(command, env, server, settle=3.0, idle=10.0, on_started=None, look_up=None, lookups=0):
     """Starts the command and returns its figures: ms from exec to the first request for the word and to the
-    page's onload, total and anonymous PSS (MiB) `settle` s after onload, CPU ms over `idle` s after that."""
+    page's onload, total and anonymous PSS (MiB) `settle` s after onload, the same memory counting only the
+    sharing inside the tree, CPU ms over `idle` s after that; then, with `look_up`, memory `settle` s after
+    `lookups` more look-ups of distinct words, again after as many more, and the growth per 100 between them."""
     result = {"request": None, "onload": None, "window": None, "pss": None, "anon": None, "roles": {},
-              "cpu": None}
+              "tree": None, "tree_roles": {}, "libraries": {}, "cpu": None,
+              "pss_after": None, "tree_after": None, "pss_after2": None, "tree_after2": None, "growth": None}
     mark = server.mark()
     start = time.monotonic()
-    proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(command, env=env, stdin=subprocess.PIPE if look_up else subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         deadline = start + STARTUP_TIMEOUT
         if on_started:
@@ -385,12 +423,39 @@ def measure(command, env, server, settle=3.0, idle=10.0, on_started=None):
         result["onload"] = (loaded - start) * 1000
         time.sleep(max(0.0, loaded + settle - time.monotonic()))
         result["pss"], result["anon"], result["roles"] = tree_memory(proc.pid)
+        result["tree"], result["tree_roles"], result["libraries"] = tree_shared(proc.pid)
         before = tree_cpu_seconds(proc.pid)
         time.sleep(idle)
         result["cpu"] = (tree_cpu_seconds(proc.pid) - before) * 1000
+        # The first look-ups fill the engine's caches and heaps; steady growth shows in the second batch.
+        if look_up and lookups and repeat_look_ups(proc, server, look_up, lookups, 0):
+            time.sleep(settle)
+            result["pss_after"] = tree_memory(proc.pid)[0]
+            result["tree_after"] = tree_shared(proc.pid)[0]
+            if repeat_look_ups(proc, server, look_up, lookups, lookups):
+                time.sleep(settle)
+                result["pss_after2"] = tree_memory(proc.pid)[0]
+                result["tree_after2"] = tree_shared(proc.pid)[0]
+                if result["tree_after"] is not None:
+                    result["growth"] = (result["tree_after2"] - result["tree_after"]) * 100.0 / lookups
         return result
     finally:
         stop_tree(proc)
+
+
+def repeat_look_ups(proc, server, look_up, count, first):
+    """Looks up `count` distinct words one after another, each once its page's onload has come."""
+    state = {}
+    for i in range(first, first + count):
+        word = "%s%d" % (WORD, i + 1)
+        mark = server.mark()
+        look_up(proc, word, state)
+        if server.wait_for(mark, "/onload?w=" + word, time.monotonic() + 5) is None:
+            look_up(proc, word, state)  # once more: a key or a line can be lost while the program is busy
+        if server.wait_for(mark, "/onload?w=" + word, time.monotonic() + 5) is None:
+            print("look-up %d (%s) did not load; memory after look-ups left out" % (i + 1, word), file=sys.stderr)
+            return False
+    return True
 
 
 def build_dir(argv_value, needed):
@@ -399,6 +464,34 @@ def build_dir(argv_value, needed):
         if not os.access(os.path.join(path, exe), os.X_OK):
             sys.exit("%s not found in %s: build first (cmake --build %s)" % (exe, path, path))
     return path
+
+
+def report_roles(programs, results, width=30):
+    """The memory of each process of the tree: the kernel's PSS, in the tree, anonymous."""
+    print("\nmemory by process (MiB, median [min..max])")
+    roles = sorted({role for p in programs for r in results[p] for role in r["tree_roles"]} |
+                   {role for p in programs for r in results[p] for role in r["roles"] if " " not in role})
+    for role in roles:
+        for caption, key, name in ((role + " PSS", "roles", role), (role + " in tree", "tree_roles", role),
+                                   (role + " anonymous", "roles", role + " anon")):
+            print("%-*s" % (width, "  " + caption) + "".join(
+                "%-30s" % median_min_max([r[key].get(name, 0.0) for r in results[p]]) for p in programs))
+
+
+def report_libraries(programs, results, count):
+    """Where each process's memory goes: the `count` mappings holding the most, in the tree, median of rounds."""
+    if count <= 0:
+        return
+    for p in programs:
+        rounds = [r["libraries"] for r in results[p] if r["libraries"]]
+        for role in sorted({role for libraries in rounds for role in libraries}):
+            names = {name for libraries in rounds for name in libraries.get(role, {})}
+            medians = sorted(((statistics.median([libraries.get(role, {}).get(name, 0.0) for libraries in rounds]),
+                               name) for name in names), reverse=True)
+            print("\n%s, %s process: the %d largest of %.1f MiB in tree (median of %d rounds)" % (
+                p, role, count, sum(m for m, _ in medians), len(rounds)))
+            for mib, name in medians[:count]:
+                print("  %8.2f  %s" % (mib, name))
 
 
 def warn_if_shared():

@@ -1,6 +1,7 @@
 // The yardstick for the start-up benchmarks: a bare GTK 3 window holding one WebKitGTK view that loads the URL
 // given on the command line, with nothing of Wordlark in it. Prints "load-finished <monotonic µs>" when the
-// page has loaded, so a harness can see it without a server of its own.
+// page has loaded, so a harness can see it without a server of its own. Each line on standard input is loaded
+// as the next URL, so that a harness can repeat look-ups.
 //
 //   minimal_webkit [--sandbox] URL
 //
@@ -19,6 +20,16 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer)
         std::printf("load-finished %lld\n", static_cast<long long>(g_get_monotonic_time()));
         std::fflush(stdout);
     }
+}
+
+gboolean onInputLine(GIOChannel* input, GIOCondition, gpointer view)
+{
+    gchar* line = nullptr;
+    if (g_io_channel_read_line(input, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL)
+        return G_SOURCE_REMOVE;
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), g_strstrip(line));
+    g_free(line);
+    return G_SOURCE_CONTINUE;
 }
 
 } // namespace
@@ -51,6 +62,8 @@ int main(int argc, char** argv)
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
+    GIOChannel* input = g_io_channel_unix_new(0);
+    g_io_add_watch(input, GIOCondition(G_IO_IN | G_IO_HUP), onInputLine, view);
 
     gtk_widget_show_all(window);
     gtk_main();

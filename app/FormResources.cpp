@@ -18,6 +18,7 @@ constexpr const char* formCss = R"css(
 .word-edit entry, .word-edit button, .pref-button { min-height: 0; padding-top: 0; padding-bottom: 0; }
 /* The tabs are radio buttons drawn without their mark; the theme's mark would still load the SVG loader. */
 .tab-strip radio { -gtk-icon-source: none; }
+.nav-button { min-height: 0; min-width: 0; padding: 0 3px; font-size: 8.25pt; }
 )css";
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/FormBuilder.h"
 #include "app/FormResources.h"
+#include "app/PageKeys.h"
 #include "app/PrefForm.h"
 #include "app/ShortcutRule.h"
 #include "platform/Clipboard.h"
@@ -53,8 +54,18 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       RecordStatusBar(widgetOf<Gtk::Statusbar>(builder, "RecordStatusBar")),
       WordEdit(widgetOf<Gtk::ComboBoxText>(builder, "WordEdit")),
       PrefButton(widgetOf<Gtk::Button>(builder, "PrefButton")),
+      BackButton(widgetOf<Gtk::Button>(builder, "BackButton")),
+      ForwardButton(widgetOf<Gtk::Button>(builder, "ForwardButton")),
       View(new WebView(*widgetOf<Gtk::Box>(builder, "View"))),
       Events(new AppEvents),
+      navigation(View->webView(), *BackButton, *ForwardButton),
+      zoom(View->webView()),
+      findBar(*Pages, 1, View->webView()), // under the tab strip
+      statusLine(View->webView(), [this] { return selectedSiteName(); }),
+      links(View->webView()),
+      selection(View->webView()),
+      contextMenu(View->webView(), selection),
+      failurePage(View->webView(), [this] { return selectedSiteName(); }),
       broker_(View.get()),
       acceptor_(this),
       clipboardHold_(*this),
@@ -102,6 +113,22 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     Events->attach(*this);
     Events->signalActivate().connect(sigc::mem_fun(*this, &TMainFormUI::EventsActivate));
     Events->signalShortCut().connect(sigc::mem_fun(*this, &TMainFormUI::EventsShortCut));
+    // After the shortcut event: the tab rule keeps its keys.
+    signal_key_press_event().connect(sigc::mem_fun(*this, &TMainFormUI::PageKeyDown), false);
+    navigation.signalResultPageShown().connect(sigc::mem_fun(*this, &TMainFormUI::ViewResultPageShown));
+    statusLine.signalChanged().connect([this](const std::string& text) {
+        RecordStatusBar->remove_all_messages();
+        RecordStatusBar->push(text);
+    });
+    contextMenu.signalLookUp().connect(sigc::mem_fun(*this, &TMainFormUI::lookUp));
+    failurePage.signalFailed().connect([this](const std::string& cause) {
+        statusLine.showFailure(cause);
+        broker_.forgetLastRequest(); // a request whose page never arrived may be sent again
+    });
+    selection.signalDoubleClick().connect([this](const std::string& text) {
+        if (Preferences::instance().lookUpOnDoubleClick())
+            lookUp(text);
+    });
 }
 
 TMainFormUI::~TMainFormUI() = default;
@@ -110,7 +137,8 @@ void TMainFormUI::search()
 {
     const std::string word = WordEdit->get_entry_text();
     const SearchRequest request(Pages->selectedIndex(), word);
-    broker_.search(request);
+    if (broker_.search(request))
+        navigation.resultPageRequested(request);
     viewName_.searched(broker_.sites(), request);
     addToHistory(word);
     WordEdit->set_active(0);
@@ -269,4 +297,35 @@ void TMainFormUI::EventsShortCut(const ShortCutMessage& message, bool& handled)
     case ShortCutAction::None:
         break;
     }
+}
+
+bool TMainFormUI::PageKeyDown(GdkEventKey* event)
+{
+    switch (pageKeyOf(event, gtk_widget_has_focus(GTK_WIDGET(View->webView())))) {
+    case PageKey::ZoomIn: zoom.zoomIn(); return true;
+    case PageKey::ZoomOut: zoom.zoomOut(); return true;
+    case PageKey::ZoomReset: zoom.reset(); return true;
+    case PageKey::Find: findBar.open(); return true;
+    case PageKey::Back: navigation.goBack(); return true;
+    case PageKey::Forward: navigation.goForward(); return true;
+    case PageKey::Copy: selection.copy(); return true;
+    case PageKey::SelectAll: selection.selectAll(); return true;
+    case PageKey::None: return false;
+    }
+    return false;
+}
+
+void TMainFormUI::ViewResultPageShown(const SearchRequest& request)
+{
+    // The word box and the tab name what the page shows, and Enter on them does not load it again.
+    Pages->setSelectedIndex(request.siteId);
+    WordEdit->get_entry()->set_text(request.word);
+    broker_.remember(request);
+}
+
+std::string TMainFormUI::selectedSiteName() const
+{
+    const int index = Pages->selectedIndex();
+    const SiteList& sites = broker_.sites();
+    return index >= 0 && std::size_t(index) < sites.size() ? sites[index].name() : std::string();
 }

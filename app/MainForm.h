@@ -1,11 +1,19 @@
 #pragma once
 #include "app/ClipboardHold.h"
+#include "app/FindBar.h"
 #include "browser/DropAcceptor.h"
+#include "browser/FailurePage.h"
+#include "browser/LinkPolicy.h"
+#include "browser/NavigationHistory.h"
+#include "browser/PageContextMenu.h"
 #include "browser/Script.h"
+#include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
+#include "browser/ZoomLevel.h"
 #include "platform/AppEvents.h"
 #include "platform/Clipboard.h"
 #include "platform/FocusOrder.h"
+#include "platform/PageSelection.h"
 #include "platform/ScaledLayout.h"
 #include "platform/TabControl.h"
 #include "platform/WebView.h"
@@ -51,8 +59,20 @@ public:
     Gtk::Statusbar* RecordStatusBar;
     Gtk::ComboBoxText* WordEdit;
     Gtk::Button* PrefButton;
+    Gtk::Button* BackButton;
+    Gtk::Button* ForwardButton;
     boost::scoped_ptr<WebView> View;
     boost::scoped_ptr<AppEvents> Events;
+
+    // What the user does with the page, each a unit of its own that the window only connects.
+    NavigationHistory navigation;
+    ZoomLevel zoom;
+    FindBar findBar;
+    StatusLine statusLine;
+    LinkPolicy links;
+    PageSelection selection;
+    PageContextMenu contextMenu;
+    FailurePage failurePage;
 
 private:
     void FormActivate();
@@ -65,6 +85,9 @@ private:
     void PrefButtonClick();
     void EventsActivate();
     void EventsShortCut(const ShortCutMessage& message, bool& handled);
+    bool PageKeyDown(GdkEventKey* event);
+    void ViewResultPageShown(const SearchRequest& request);
+    std::string selectedSiteName() const;
     HWND dropWindowHandle() override;
     DropBrowser* dropBrowser() override;
 

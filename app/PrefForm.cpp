@@ -29,8 +29,10 @@ TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       SearchOnFocusCheck(widgetOf<Gtk::CheckButton>(builder, "SearchOnFocusCheck")),
       SearchOnDragEnterCheck(widgetOf<Gtk::CheckButton>(builder, "SearchOnDragEnterCheck")),
       CallScriptCheck(widgetOf<Gtk::CheckButton>(builder, "CallScriptCheck")),
+      LookUpOnDoubleClickCheck(widgetOf<Gtk::CheckButton>(builder, "LookUpOnDoubleClickCheck")),
       focusOrder_(*widgetOf<Gtk::Fixed>(builder, "GroupBox1Area"),
-          {OKButton, CancelButton, ReadClipboardCheck, SearchOnFocusCheck, SearchOnDragEnterCheck, CallScriptCheck}),
+          {OKButton, CancelButton, ReadClipboardCheck, SearchOnFocusCheck, SearchOnDragEnterCheck, CallScriptCheck,
+              LookUpOnDoubleClickCheck}),
       scaledLayout_(*this)
 {
     signal_show().connect(sigc::mem_fun(*this, &TPrefFormUI::FormShow));
@@ -64,6 +66,7 @@ void TPrefFormUI::FormShow()
     SearchOnFocusCheck->set_active(preferences.searchOnFocus());
     SearchOnDragEnterCheck->set_active(preferences.searchOnDragEnter());
     CallScriptCheck->set_active(preferences.callScript());
+    LookUpOnDoubleClickCheck->set_active(preferences.lookUpOnDoubleClick());
 }
 
 void TPrefFormUI::ReadClipboardCheckClick()
@@ -83,6 +86,7 @@ void TPrefFormUI::OKButtonClick()
     preferences.setSearchOnFocus(SearchOnFocusCheck->get_active());
     preferences.setSearchOnDragEnter(SearchOnDragEnterCheck->get_active());
     preferences.setCallScript(CallScriptCheck->get_active());
+    preferences.setLookUpOnDoubleClick(LookUpOnDoubleClickCheck->get_active());
     hide();
 }
 

@@ -8,7 +8,7 @@
 #include <gtkmm/frame.h>
 #include <gtkmm/window.h>
 
-// The settings dialog: the four behaviour switches, stored when the user confirms them.
+// The settings dialog: the behaviour switches, stored when the user confirms them.
 class TPrefFormUI : public Gtk::Window {
 public:
     // Builds the dialog, hidden, from its form description; the caller owns it.
@@ -26,6 +26,7 @@ public:
     Gtk::CheckButton* SearchOnFocusCheck;
     Gtk::CheckButton* SearchOnDragEnterCheck;
     Gtk::CheckButton* CallScriptCheck;
+    Gtk::CheckButton* LookUpOnDoubleClickCheck;
 
 private:
     void FormShow();

@@ -32,13 +32,16 @@ std::string pageHtml(const char* query)
     const std::string title = parameter(parameters, "title");
     const std::string detail = parameter(parameters, "detail");
     const std::string retry = parameter(parameters, "retry");
+    const std::string address = parameter(parameters, "address");
     if (parameters)
         g_hash_table_unref(parameters);
     std::string html = "<!doctype html><html lang=ja><meta charset=utf-8><title>" + escaped(title)
         + "</title><style>body{font:14px sans-serif;margin:2em;color:#333}h1{font-size:1.3em}</style><h1>"
         + escaped(title) + "</h1><p>" + escaped(detail) + "</p>";
+    if (!address.empty())
+        html += "<p id=address style=\"word-break:break-all;color:#666\">" + escaped(address) + "</p>";
     if (isWebAddress(retry))
-        html += "<p><a id=retry href=\"" + escaped(retry) + "\">もう一度読み込む</a></p>";
+        html += "<p><a id=retry href=\"" + escaped(retry) + "\">再読み込み</a></p>";
     return html;
 }
 
@@ -74,7 +77,8 @@ void registerMessagePages(WebKitWebContext* context)
     webkit_security_manager_register_uri_scheme_as_local(webkit_web_context_get_security_manager(context), scheme);
 }
 
-void showMessagePage(WebKitWebView* view, const std::string& title, const std::string& detail, const std::string& retryUrl)
+void showMessagePage(WebKitWebView* view, const std::string& title, const std::string& detail, const std::string& retryUrl,
+    const std::string& address)
 {
     GString* uri = g_string_new(pagePrefix);
     const auto add = [uri](const char* name, const std::string& value, bool first) {
@@ -86,6 +90,8 @@ void showMessagePage(WebKitWebView* view, const std::string& title, const std::s
     add("detail", detail, false);
     if (isWebAddress(retryUrl))
         add("retry", retryUrl, false);
+    if (!address.empty())
+        add("address", address, false);
     webkit_web_view_load_uri(view, uri->str);
     g_string_free(uri, TRUE);
 }

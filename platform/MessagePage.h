@@ -14,9 +14,10 @@ typedef struct _WebKitWebContext WebKitWebContext;
 void registerMessagePages(WebKitWebContext* context);
 
 // Loads a message page into view (texts in UTF-8; they are shown as plain text). retryUrl: an http or https
-// address offered as a link that loads it again; empty, or of any other scheme, for no link.
+// address offered as a link that loads it again; empty, or of any other scheme, for no link. address: a line
+// under the detail that names the page concerned; empty for none.
 void showMessagePage(WebKitWebView* view, const std::string& title, const std::string& detail,
-    const std::string& retryUrl = std::string());
+    const std::string& retryUrl = std::string(), const std::string& address = std::string());
 
 // Whether uri (may be null) is one of the program's message pages.
 bool isMessagePageUri(const char* uri);

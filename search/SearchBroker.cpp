@@ -7,16 +7,17 @@ SearchBroker::SearchBroker(BrowserControl* browser)
 {
 }
 
-void SearchBroker::search(const SearchRequest& request)
+bool SearchBroker::search(const SearchRequest& request)
 {
     // With no sites configured the window asks for tab -1; that is no search at all.
     if (request.siteId < 0 || static_cast<std::size_t>(request.siteId) >= sites_->size())
-        return;
+        return false;
     if (request == lastRequest_)
-        return;
+        return false;
     const URLString url = sites_->at(static_cast<std::size_t>(request.siteId)).queryURL(request.word);
     browser_->Navigate(url);
     // Only a request that reached the browser counts as sent.
     lastRequest_.word = request.word;
     lastRequest_.siteId = request.siteId;
+    return true;
 }

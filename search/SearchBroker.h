@@ -21,9 +21,11 @@ public:
     explicit SearchBroker(BrowserControl* browser);
 
     const SiteList& sites() const { return *sites_; }
-    // A siteId outside the list navigates nowhere and is otherwise ignored.
-    void search(const SearchRequest& request);
-    // The last request's page was lost: the same request navigates again.
+    // A siteId outside the list navigates nowhere and is otherwise ignored. True when it sent the browser there.
+    bool search(const SearchRequest& request);
+    // The browser shows request's page again (it went back to it): the same request is a repeat from now on.
+    void remember(const SearchRequest& request) { lastRequest_ = request; }
+    // The last request's page was lost or never arrived: the same request navigates again.
     void forgetLastRequest() { lastRequest_ = SearchRequest(); }
 
 private:

@@ -5,6 +5,8 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -47,7 +49,9 @@ Preferences::Preferences(const std::string& iniPath, const std::vector<std::stri
       callScript_(iniFile_->ReadBool(behaviorSection, "CallScript", true)),
       windowWidth_(iniFile_->ReadInteger(behaviorSection, "WindowWidth", 480)),
       windowHeight_(iniFile_->ReadInteger(behaviorSection, "WindowHeight", 320)),
-      historyLimit_(iniFile_->ReadInteger(behaviorSection, "HistoryLimit", 20))
+      historyLimit_(iniFile_->ReadInteger(behaviorSection, "HistoryLimit", 20)),
+      zoom_(std::clamp(iniFile_->ReadInteger(behaviorSection, "Zoom", 100), minZoom, maxZoom)),
+      lookUpOnDoubleClick_(iniFile_->ReadBool(behaviorSection, "LookUpOnDoubleClick", false))
 {
 }
 
@@ -92,6 +96,18 @@ void Preferences::setWindowHeight(int value)
 {
     windowHeight_ = value;
     iniFile_->WriteInteger(behaviorSection, "WindowHeight", value);
+}
+
+void Preferences::setZoom(int percent)
+{
+    zoom_ = std::clamp(percent, minZoom, maxZoom);
+    iniFile_->WriteInteger(behaviorSection, "Zoom", zoom_);
+}
+
+void Preferences::setLookUpOnDoubleClick(bool value)
+{
+    lookUpOnDoubleClick_ = value;
+    iniFile_->WriteBool(behaviorSection, "LookUpOnDoubleClick", value);
 }
 
 SiteList* Preferences::loadSites()

@@ -28,6 +28,9 @@ public:
     bool callScript() const { return callScript_; }
     int windowWidth() const { return windowWidth_; }
     int windowHeight() const { return windowHeight_; }
+    // The page zoom in percent, always within minZoom..maxZoom.
+    int zoom() const { return zoom_; }
+    bool lookUpOnDoubleClick() const { return lookUpOnDoubleClick_; }
     // Borrowed; never null; valid until the store is destroyed.
     const SiteList* sites() const { return siteList_.get(); }
 
@@ -37,6 +40,12 @@ public:
     void setCallScript(bool value);
     void setWindowWidth(int value);
     void setWindowHeight(int value);
+    // A value out of range is brought into it before it is kept and written.
+    void setZoom(int percent);
+    void setLookUpOnDoubleClick(bool value);
+
+    static constexpr std::int32_t minZoom = 50;
+    static constexpr std::int32_t maxZoom = 300;
 
     // The most catalogue entries read; a larger NumSites is cut to this.
     static constexpr std::int32_t maxSites = 1000;
@@ -55,4 +64,6 @@ private:
     std::int32_t windowWidth_;
     std::int32_t windowHeight_;
     std::int32_t historyLimit_; // read and held; nothing uses it
+    std::int32_t zoom_;
+    bool lookUpOnDoubleClick_;
 };

@@ -196,6 +196,39 @@ TEST_F(PreferencesTest, SettersWriteTheirOwnKeyThrough)
     EXPECT_NE(std::string::npos, readBytes(path_).find("\r\nWindowWidth=640\r\nWindowHeight=-1\r\n"));
 }
 
+TEST_F(PreferencesTest, ZoomIsAnIntegerBroughtIntoRangeAndDoubleClickLookUpAFlagOffByDefault)
+{
+    const struct {
+        const char* lines;
+        int zoom;
+        bool lookUpOnDoubleClick;
+    } cases[] = {
+        {"", 100, false},
+        {"Zoom=150\nLookUpOnDoubleClick=1\n", 150, true},
+        {"Zoom=$C8\nLookUpOnDoubleClick=yes\n", 200, false},
+        {"Zoom=10\n", 50, false},
+        {"Zoom=1000\n", 300, false},
+        {"Zoom=-5\n", 50, false},
+        {"Zoom=120%\n", 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        writeBytes(path_, std::string("[Behavior]\n") + c.lines);
+        const Preferences preferences(path_);
+        EXPECT_EQ(c.zoom, preferences.zoom());
+        EXPECT_EQ(c.lookUpOnDoubleClick, preferences.lookUpOnDoubleClick());
+    }
+
+    writeBytes(path_, catalogue);
+    Preferences preferences(path_);
+    preferences.setZoom(400);
+    preferences.setLookUpOnDoubleClick(true);
+    EXPECT_EQ(300, preferences.zoom());
+    EXPECT_EQ(std::string(catalogue) + "\r\n[Behavior]\r\nZoom=300\r\nLookUpOnDoubleClick=1\r\n", readBytes(path_));
+    preferences.setZoom(90);
+    EXPECT_NE(std::string::npos, readBytes(path_).find("\r\nZoom=90\r\nLookUpOnDoubleClick=1\r\n"));
+}
+
 TEST_F(PreferencesTest, TheFirstSettersCreateTheFileAndAHandEditMadeMeanwhileSurvives)
 {
     Preferences preferences(path_);

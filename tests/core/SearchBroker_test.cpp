@@ -105,3 +105,18 @@ TEST_F(SearchBrokerWithoutSettingsTest, NoSitesMeansNoNavigation)
     broker.search({0, "word"});
     EXPECT_TRUE(browser.urls.empty());
 }
+
+TEST_F(SearchBrokerTest, APageShownAgainIsARepeatAndAForgottenRequestMaySendAgain)
+{
+    RecordingBrowser browser;
+    SearchBroker broker(&browser);
+    EXPECT_TRUE(broker.search({0, "cat"}));
+    EXPECT_FALSE(broker.search({0, "cat"}));
+    EXPECT_TRUE(broker.search({0, "dog"}));
+    broker.remember({0, "cat"}); // went back to the page of cat
+    EXPECT_FALSE(broker.search({0, "cat"}));
+    broker.forgetLastRequest(); // its page failed to load
+    EXPECT_TRUE(broker.search({0, "cat"}));
+    EXPECT_FALSE(broker.search({-1, "cat"}));
+    EXPECT_EQ(3u, browser.urls.size());
+}

@@ -152,6 +152,23 @@ TEST_F(PrefFormTest, OkStoresWhatTheUserChose)
     EXPECT_NE(settings_->text().find("CallScript=0"), std::string::npos) << settings_->text();
 }
 
+TEST_F(PrefFormTest, TheDoubleClickSwitchSitsBelowTheOtherFourAndStoresItsKey)
+{
+    open("[Behavior]\nLookUpOnDoubleClick=1\n");
+    show();
+    EXPECT_EQ(form_->LookUpOnDoubleClickCheck->get_label(), "ダブルクリックで検索");
+    EXPECT_TRUE(form_->LookUpOnDoubleClickCheck->get_active());
+    int x = 0, y = 0, callScriptY = 0;
+    form_->LookUpOnDoubleClickCheck->translate_coordinates(*form_->GroupBox1, 0, 0, x, y);
+    form_->CallScriptCheck->translate_coordinates(*form_->GroupBox1, 0, 0, x, callScriptY);
+    EXPECT_GT(y, callScriptY) << "below the other four";
+    clickWidget(*form_->LookUpOnDoubleClickCheck);
+    clickWidget(*form_->OKButton);
+    EXPECT_FALSE(Preferences::instance().lookUpOnDoubleClick());
+    EXPECT_EQ(settings_->text(),
+        "[Behavior]\nLookUpOnDoubleClick=0\nReadClipboard=1\nSearchOnFocus=1\nSearchOnDragEnter=1\nCallScript=1\n");
+}
+
 TEST_F(PrefFormTest, CancelAndTheTitleBarStoreNothing)
 {
     const std::string stored = "[Behavior]\nReadClipboard=1\nSearchOnFocus=0\nSearchOnDragEnter=1\nCallScript=0\n";

@@ -1,0 +1,38 @@
+#include "browser/LoadFailure.h"
+
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+std::string loadFailureCause(const GError* error)
+{
+    if (!error || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
+        || g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+        || g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+        return std::string();
+    if (g_error_matches(error, G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND)
+        || g_error_matches(error, G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE))
+        return "サイトの名前が見つかりませんでした";
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED))
+        return "サイトが接続を拒否しました";
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+        return "サイトが時間内に応答しませんでした";
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE)
+        || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE))
+        return "サイトに届きませんでした (ネットワークを確かめてください)";
+    if (g_error_matches(error, G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE))
+        return loadCertificateCause();
+    if (error->domain == G_TLS_ERROR)
+        return "サイトと安全に接続できませんでした";
+    if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT))
+        return "このポートへの接続は許されていません";
+    if (error->domain == WEBKIT_POLICY_ERROR)
+        return "このページは表示できません";
+    return std::string("ページを読み込めませんでした (") + error->message + ")";
+}
+
+std::string loadCertificateCause() { return "サイトの証明書が正しくありません (安全のため表示しません)"; }
+
+std::string loadTimeoutCause(int seconds)
+{
+    return "サイトが " + std::to_string(seconds) + " 秒以内に応答しませんでした";
+}

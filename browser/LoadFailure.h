@@ -1,0 +1,12 @@
+#pragma once
+// Why a page did not arrive, in plain words for the user.
+#include <string>
+
+typedef struct _GError GError;
+
+// The cause of a failed load in one Japanese line; empty for a load that was only cancelled or replaced.
+std::string loadFailureCause(const GError* error);
+// The cause when the site's certificate is not valid.
+std::string loadCertificateCause();
+// The cause when a site has not answered in time.
+std::string loadTimeoutCause(int seconds);

@@ -1,0 +1,43 @@
+#pragma once
+// Back and forward through the pages the view has shown: Alt+Left / Alt+Right, the mouse's back and forward
+// buttons and two small buttons, each enabled only when there is somewhere to go. Result pages keep the search
+// request that showed them, so that going back to one names its word again.
+#include "search/SearchBroker.h"
+
+#include <sigc++/signal.h>
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _GdkEventButton GdkEventButton;
+namespace Gtk {
+class Button;
+}
+
+class NavigationHistory {
+public:
+    NavigationHistory(WebKitWebView* view, Gtk::Button& back, Gtk::Button& forward);
+    ~NavigationHistory();
+    NavigationHistory(const NavigationHistory&) = delete;
+    NavigationHistory& operator=(const NavigationHistory&) = delete;
+
+    void goBack();
+    void goForward();
+
+    // The broker has just sent the view to request's result page.
+    void resultPageRequested(const SearchRequest& request);
+    // Raised when the view shows a result page again from its history (back, forward, reload).
+    sigc::signal<void(const SearchRequest&)>& signalResultPageShown() { return resultPageShown_; }
+
+private:
+    void updateButtons();
+    static void onLoadChanged(WebKitWebView* view, int event, NavigationHistory* self);
+    static int onButtonPress(WebKitWebView* view, GdkEventButton* event, NavigationHistory* self);
+    static void onListChanged(void* list, void* added, void* removed, NavigationHistory* self);
+
+    WebKitWebView* view_;
+    Gtk::Button& back_;
+    Gtk::Button& forward_;
+    bool resultRequested_ = false;
+    bool loadingResult_ = false;
+    SearchRequest pendingRequest_;
+    sigc::signal<void(const SearchRequest&)> resultPageShown_;
+};

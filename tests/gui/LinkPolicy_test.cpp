@@ -1,0 +1,67 @@
+#include "support/Loop.h"
+#include "support/PageFixture.h"
+#include "support/PageScript.h"
+
+#include <webkit2/webkit2.h>
+
+namespace {
+// Links in large blocks, so that a click cannot miss them.
+const char* const linksPage = R"html(<!doctype html><html><body style="margin:0;font-size:30px">
+<a id="blank" href="/target?via=blank" target="_blank" style="display:block;height:80px">blank</a>
+<a id="plain" href="/target?via=plain" style="display:block;height:80px">plain</a>
+<div id="opener" onclick="window.open('/target?via=open')" style="height:80px">open</div>
+</body></html>)html";
+
+class LinkPolicyTest : public PageFixture {
+protected:
+    void SetUp() override
+    {
+        server_.serve("/links", linksPage);
+        start({{"links", "/links?w=*"}});
+        form_->links.setDesktopOpener([this](const std::string& uri) { desktop_.push_back(uri); });
+        lookUpAndWait("start");
+    }
+
+    std::vector<std::string> desktop_;
+};
+
+TEST_F(LinkPolicyTest, ALinkForANewWindowAndWindowOpenFromAClickLoadInTheView)
+{
+    for (const char* id : {"blank", "opener"}) {
+        SCOPED_TRACE(id);
+        lookUpAndWait(std::string("again-") + id);
+        clickAt(elementPoint(id));
+        EXPECT_TRUE(waitForPage(std::string("/target?via=") + (id == std::string("blank") ? "blank" : "open")))
+            << pageUri();
+    }
+    EXPECT_TRUE(desktop_.empty());
+}
+
+TEST_F(LinkPolicyTest, CtrlClickAndMiddleClickGoToTheDesktopAndTheViewStays)
+{
+    const std::string start = pageUri();
+    clickAt(elementPoint("plain"), 1, "ctrl");
+    ASSERT_TRUE(runUntil([&] { return desktop_.size() == 1; }));
+    clickAt(elementPoint("blank"), 2);
+    ASSERT_TRUE(runUntil([&] { return desktop_.size() == 2; }));
+    EXPECT_EQ(desktop_, (std::vector<std::string>{server_.url("/target?via=plain"), server_.url("/target?via=blank")}));
+    runFor(300);
+    EXPECT_EQ(start, pageUri());
+    for (const std::string& request : server_.requests())
+        EXPECT_EQ(request.find("/target"), std::string::npos) << request;
+}
+
+TEST_F(LinkPolicyTest, WindowOpenWithoutAUserGestureIsIgnored)
+{
+    // The page's own fetch afterwards shows that the page went on and asked for nothing else.
+    server_.serve("/popup", "<!doctype html><body><script>"
+                            "window.addEventListener('load', () => { window.open('/target?via=script'); fetch('/after'); });"
+                            "</script></body>");
+    server_.clearRequests();
+    webkit_web_view_load_uri(view(), server_.url("/popup").c_str());
+    ASSERT_TRUE(runUntil([&] { return server_.requests().size() >= 2; }));
+    runFor(300);
+    EXPECT_EQ(server_.requests(), (std::vector<std::string>{"/popup", "/after"}));
+    EXPECT_EQ(pageUri(), server_.url("/popup"));
+}
+}

@@ -1,0 +1,68 @@
+#include "support/Loop.h"
+#include "support/PageFixture.h"
+
+#include <webkit2/webkit2.h>
+
+namespace {
+class NavigationHistoryTest : public PageFixture {
+protected:
+    void SetUp() override { start({{"dict", "/dict?q=*"}, {"wiki", "/wiki/*"}}); }
+};
+
+TEST_F(NavigationHistoryTest, BackAndForwardRestoreThePageItsWordAndItsTab)
+{
+    EXPECT_FALSE(form_->BackButton->get_sensitive());
+    EXPECT_FALSE(form_->ForwardButton->get_sensitive());
+    lookUpAndWait("apple");
+    EXPECT_FALSE(form_->BackButton->get_sensitive());
+    form_->Pages->setSelectedIndex(1);
+    lookUpAndWait("pear");
+    EXPECT_TRUE(form_->BackButton->get_sensitive());
+    EXPECT_FALSE(form_->ForwardButton->get_sensitive());
+
+    pressKeys("alt+Left");
+    ASSERT_TRUE(waitForPage("/dict?q=apple"));
+    ASSERT_TRUE(runUntil([&] { return word() == "apple"; })) << word();
+    EXPECT_EQ(form_->Pages->selectedIndex(), 0);
+    EXPECT_FALSE(form_->BackButton->get_sensitive());
+    EXPECT_TRUE(form_->ForwardButton->get_sensitive());
+
+    // The box names what the page shows: Enter on it loads nothing again.
+    server_.clearRequests();
+    form_->WordEdit->get_entry()->grab_focus();
+    pressKeys("Return");
+    runFor(300);
+    EXPECT_TRUE(server_.requests().empty());
+
+    clickWidget(*form_->ForwardButton);
+    ASSERT_TRUE(waitForPage("/wiki/pear"));
+    ASSERT_TRUE(runUntil([&] { return word() == "pear"; })) << word();
+    EXPECT_EQ(form_->Pages->selectedIndex(), 1);
+
+    clickAt(pagePoint(100, 100), 8); // the mouse's back button
+    ASSERT_TRUE(waitForPage("/dict?q=apple"));
+    clickAt(pagePoint(100, 100), 9);
+    ASSERT_TRUE(waitForPage("/wiki/pear"));
+    pressKeys("alt+Right"); // nowhere to go
+    runFor(200);
+    EXPECT_EQ(pageUri(), server_.url("/wiki/pear"));
+}
+
+TEST_F(NavigationHistoryTest, BackToAPageReachedByALinkLeavesTheWordBoxAlone)
+{
+    server_.serve("/dict", R"(<!doctype html><body><a id="next" href="/elsewhere">next</a></body>)");
+    lookUpAndWait("apple");
+    webkit_web_view_load_uri(view(), server_.url("/elsewhere").c_str());
+    ASSERT_TRUE(waitForPage("/elsewhere"));
+    webkit_web_view_load_uri(view(), server_.url("/further").c_str());
+    ASSERT_TRUE(waitForPage("/further"));
+    form_->WordEdit->get_entry()->set_text("typed");
+    pressKeys("alt+Left");
+    ASSERT_TRUE(waitForPage("/elsewhere"));
+    runFor(200);
+    EXPECT_EQ(word(), "typed");
+    pressKeys("alt+Left");
+    ASSERT_TRUE(waitForPage("/dict?q=apple"));
+    ASSERT_TRUE(runUntil([&] { return word() == "apple"; })) << word();
+}
+}

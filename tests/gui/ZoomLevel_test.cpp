@@ -1,0 +1,58 @@
+#include "browser/ZoomLevel.h"
+
+#include "support/Loop.h"
+#include "support/PageFixture.h"
+
+#include <webkit2/webkit2.h>
+
+namespace {
+class ZoomLevelTest : public PageFixture {
+protected:
+    double level() const { return webkit_web_view_get_zoom_level(view()); }
+    // The settings file as it was written at the start, with the zoom line it should now hold.
+    std::string fileWithZoom(const std::string& before, const std::string& line) const
+    {
+        std::string text = before;
+        const auto at = text.find("Zoom=");
+        text.replace(at, text.find('\n', at) - at, line);
+        return text;
+    }
+};
+
+TEST(ZoomSteps, GoUpAndDownWithinFiftyToThreeHundred)
+{
+    const struct {
+        int from;
+        int direction;
+        int to;
+    } cases[] = {{100, +1, 110}, {100, -1, 90}, {50, -1, 50}, {300, +1, 300}, {105, +1, 110}, {105, -1, 100},
+        {67, -1, 50}, {250, +1, 300}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.to, ZoomLevel::nextStep(c.from, c.direction)) << c.from << " " << c.direction;
+}
+
+TEST_F(ZoomLevelTest, KeysAndTheWheelChangeTheLevelAndWriteOnlyTheZoomKey)
+{
+    start({{"dict", "/dict?q=*"}}, "Zoom=1000\n");
+    const std::string before = settings_->text();
+    EXPECT_DOUBLE_EQ(level(), 3.0) << "a stored level out of range is brought into it";
+    lookUpAndWait("apple");
+
+    pressKeys("ctrl+minus");
+    ASSERT_TRUE(runUntil([&] { return level() == 2.5; })) << level();
+    EXPECT_EQ(settings_->text(), fileWithZoom(before, "Zoom=250"));
+
+    pressKeys("ctrl+0");
+    ASSERT_TRUE(runUntil([&] { return level() == 1.0; })) << level();
+    pressKeys("ctrl+plus");
+    ASSERT_TRUE(runUntil([&] { return level() == 1.1; })) << level();
+    EXPECT_EQ(settings_->text(), fileWithZoom(before, "Zoom=110"));
+
+    clickAt(pagePoint(100, 100), 5, "ctrl"); // the wheel turned towards the user
+    ASSERT_TRUE(runUntil([&] { return level() == 1.0; })) << level();
+    EXPECT_EQ(settings_->text(), fileWithZoom(before, "Zoom=100"));
+
+    lookUpAndWait("pear");
+    EXPECT_DOUBLE_EQ(level(), 1.0) << "the level holds for the next page";
+}
+}

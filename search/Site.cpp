@@ -89,6 +89,60 @@ std::string readScriptBytes(const std::string& path)
     raw.resize(kept);
     return raw;
 }
+
+// Where the first "*" stands decides which of the word's characters would change the address's structure there.
+enum class WordPlace { AsItIs, Path, Query, Fragment };
+
+WordPlace placeOf(const URLString& urlTemplate, URLString::size_type star)
+{
+    URLString::size_type schemeEnd = urlTemplate.find(u"://");
+    if (schemeEnd != URLString::npos && urlTemplate.find_first_of(u"/?#") < schemeEnd)
+        schemeEnd = URLString::npos; // "://" inside a path or query of a template without scheme
+    const URLString::size_type authorityStart = schemeEnd == URLString::npos ? 0 : schemeEnd + 3;
+    const URLString::size_type authorityEnd = urlTemplate.find_first_of(u"/?#", authorityStart);
+    // A template that names its host (or scheme) by the word is the user's own address.
+    if (star < authorityStart || authorityEnd == URLString::npos || star < authorityEnd)
+        return WordPlace::AsItIs;
+    const URLString::size_type fragment = urlTemplate.find(u'#', authorityEnd);
+    if (fragment < star)
+        return WordPlace::Fragment;
+    const URLString::size_type query = urlTemplate.find(u'?', authorityEnd);
+    return query < star ? WordPlace::Query : WordPlace::Path;
+}
+
+bool changesStructure(char16_t c, WordPlace place)
+{
+    switch (place) {
+    case WordPlace::Query: return c == u'#' || c == u'&' || c == u'+' || c == u'%' || c == u';';
+    case WordPlace::Path: return c == u'/' || c == u'?' || c == u'#' || c == u'%';
+    case WordPlace::Fragment: return c == u'%';
+    case WordPlace::AsItIs: break;
+    }
+    return false;
+}
+
+// The web view leaves every other character to its own encoding, as browsers do; it would drop CR and LF,
+// which would join the words of a line break.
+URLString wordAt(WordPlace place, const URLString& word)
+{
+    if (place == WordPlace::AsItIs)
+        return word;
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    URLString out;
+    out.reserve(word.size());
+    for (const char16_t c : word) {
+        if (c == u'\r' || c == u'\n' || c == u'\t') {
+            out += u' ';
+        } else if (changesStructure(c, place)) {
+            out += u'%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 }
 
 URLString widen(const std::string& narrow)
@@ -111,7 +165,7 @@ URLString Site::queryURL(const std::string& word) const
     if (pos == URLString::npos)
         return urlTemplate_;
     URLString url = urlTemplate_.substr(0, pos);
-    url += widen(word);
+    url += wordAt(placeOf(urlTemplate_, pos), widen(word));
     url.append(urlTemplate_, pos + 1, URLString::npos);
     return url;
 }

@@ -20,7 +20,9 @@ public:
     const std::string& name() const { return name_; }
     const URLString& urlTemplate() const { return urlTemplate_; }
     const std::u16string& script() const { return script_; }
-    // The template with its first "*" replaced by the word, raw.
+    // The template with its first "*" replaced by the word. In the path, query or fragment, the word's characters
+    // that would change the address's structure there are percent-encoded, and CR, LF and tab become spaces;
+    // before the host (or in a template that is "*" alone) the word stands as it is.
     URLString queryURL(const std::string& word) const;
 
 private:

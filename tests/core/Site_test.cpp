@@ -53,7 +53,6 @@ TEST(SiteQueryURL, ReplacesTheFirstAsteriskWithTheRawWord)
         {u"*", "https://example.net/", u"https://example.net/"},
         {u"*.example.org", "en", u"en.example.org"},
         {u"https://example.org/wiki/*", "Word", u"https://example.org/wiki/Word"},
-        {u"https://example.org/?q=*", " a&b#c%20d+e?f/g* ", u"https://example.org/?q= a&b#c%20d+e?f/g* "},
         {u"https://example.org/?q=*", "\xE8\xBE\x9E\xE6\x9B\xB8", u"https://example.org/?q=辞書"},
         {u"https://example.org/?q=*", "\x82\xA0", u"https://example.org/?q=\uFFFD\uFFFD"},
         {u"https://例え.jp/*", "x", u"https://例え.jp/x"},
@@ -66,6 +65,61 @@ TEST(SiteQueryURL, ReplacesTheFirstAsteriskWithTheRawWord)
         EXPECT_EQ(c.expected, site.queryURL(c.word));
         EXPECT_EQ(c.urlTemplate, site.urlTemplate());
     }
+}
+
+TEST(SiteQueryURL, EncodesWhatWouldChangeTheAddressWhereTheWordStands)
+{
+    const struct {
+        std::string word;
+        const char16_t* query;
+        const char16_t* path;
+        const char16_t* fragment;
+    } words[] = {
+        {"C#", u"C%23", u"C%23", u"C#"},
+        {"AT&T", u"AT%26T", u"AT&T", u"AT&T"},
+        {"50%off", u"50%25off", u"50%25off", u"50%25off"},
+        {"%E3%81%82", u"%25E3%2581%2582", u"%25E3%2581%2582", u"%25E3%2581%2582"},
+        {"a+b;c=d", u"a%2Bb%3Bc=d", u"a+b;c=d", u"a+b;c=d"},
+        {"a/b?c", u"a/b?c", u"a%2Fb%3Fc", u"a/b?c"},
+        {"look\r\nup", u"look  up", u"look  up", u"look  up"},
+        {"tab\there", u"tab here", u"tab here", u"tab here"},
+        {"two words*", u"two words*", u"two words*", u"two words*"},
+        {"\xE8\xBE\x9E\xE6\x9B\xB8", u"辞書", u"辞書", u"辞書"},
+        {"", u"", u"", u""},
+    };
+    for (const auto& w : words) {
+        SCOPED_TRACE(w.word);
+        const std::u16string asItIs = widen(w.word);
+        EXPECT_EQ(u"https://example.org/search?q=" + std::u16string(w.query) + u"&lang=en",
+            siteWith(u"https://example.org/search?q=*&lang=en").queryURL(w.word));
+        EXPECT_EQ(u"https://example.org/wiki/" + std::u16string(w.path) + u"?action=view",
+            siteWith(u"https://example.org/wiki/*?action=view").queryURL(w.word));
+        EXPECT_EQ(u"https://example.org/?q=x#/search/" + std::u16string(w.fragment),
+            siteWith(u"https://example.org/?q=x#/search/*").queryURL(w.word));
+        EXPECT_EQ(asItIs, siteWith(u"*").queryURL(w.word));
+        EXPECT_EQ(u"https://" + asItIs + u".example.org/", siteWith(u"https://*.example.org/").queryURL(w.word));
+        EXPECT_EQ(asItIs + u".example.org", siteWith(u"*.example.org").queryURL(w.word));
+    }
+}
+
+TEST(SiteQueryURL, ThePlaceOfTheAsteriskIsReadFromTheTemplate)
+{
+    const struct {
+        const char16_t* urlTemplate;
+        const char16_t* expected; // with the word "#&/%"
+    } cases[] = {
+        {u"https://example.org?q=*", u"https://example.org?q=%23%26/%25"},      // a query without a path
+        {u"http://[::1]:8080/?q=*", u"http://[::1]:8080/?q=%23%26/%25"},
+        {u"https://example.org/a?b=c#d?e=*", u"https://example.org/a?b=c#d?e=#&/%25"},
+        {u"https://example.org/*?q=x", u"https://example.org/%23&%2F%25?q=x"},
+        {u"example.org/?q=*", u"example.org/?q=%23%26/%25"},                    // no scheme
+        {u"example.org/?u=http://x/&q=*", u"example.org/?u=http://x/&q=%23%26/%25"},
+        {u"https://example.org:*/", u"https://example.org:#&/%/"},               // the port is before the host's end
+        {u"https://user:*@example.org/", u"https://user:#&/%@example.org/"},
+        {u"*/search?q=*", u"#&/%/search?q=*"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, siteWith(c.urlTemplate).queryURL("#&/%")) << utf8(c.urlTemplate);
 }
 
 class SiteScriptTest : public testing::Test {

@@ -311,7 +311,7 @@ TEST_F(MainFormTest, LookUpTakesTheLettersOfAWordAndSearchesTheWordBoxEitherWay)
         {"e-mail", "", ""},
         {"12345", "", ""},
         {"日本語", "", ""},
-        {"one\r\ntwo", "one\r\ntwo", "onetwo"}, // the URL loses its line break, the word does not
+        {"one\r\ntwo", "one\r\ntwo", "one%20%20two"}, // in the URL, CR and LF are a space each
         {"\x83\x41", "A", "A"},                 // the second byte of a double-byte character is a letter
         {"", "", ""},
     };
@@ -411,6 +411,7 @@ TEST_F(MainFormTest, AFailedSizeWriteShowsTheErrorOnceAndTheWindowClosesAllTheSa
     ASSERT_TRUE(runUntil([&] { return !form_->get_visible(); }));
     ASSERT_EQ(1u, answerer.boxes().size());
     EXPECT_NE(answerer.boxes().front().text.find("書き込めません"), std::string::npos) << answerer.boxes().front().text;
+    EXPECT_EQ(answerer.boxes().front().owner, form_->gobj()) << "the box stands over the window";
 }
 
 TEST_F(MainFormTest, TheSettingsButtonShowsTheDialogModallyOverTheWindow)

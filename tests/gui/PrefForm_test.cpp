@@ -198,6 +198,7 @@ TEST_F(PrefFormTest, AFailedWriteShowsTheErrorAndKeepsTheDialogOpen)
     form_->OKButton->clicked();
     ASSERT_TRUE(runUntil([&] { return !answerer.boxes().empty(); }));
     EXPECT_NE(answerer.boxes().front().text.find("書き込めません"), std::string::npos) << answerer.boxes().front().text;
+    EXPECT_EQ(answerer.boxes().front().owner, form_->gobj()) << "the box stands over the dialog";
     EXPECT_TRUE(form_->get_visible());
 }
 

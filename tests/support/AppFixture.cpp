@@ -60,7 +60,7 @@ int MessageBoxAnswerer::answer(void* self)
         gchar* text = nullptr;
         g_object_get(window, "text", &text, nullptr);
         const char* title = gtk_window_get_title(GTK_WINDOW(window));
-        answerer->boxes_.push_back({title ? title : "", text ? text : ""});
+        answerer->boxes_.push_back({title ? title : "", text ? text : "", gtk_window_get_transient_for(GTK_WINDOW(window))});
         g_free(text);
         gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
     }

@@ -32,6 +32,7 @@ public:
     struct Box {
         std::string title;
         std::string text;
+        const void* owner; // the GtkWindow it is transient for
     };
     MessageBoxAnswerer();
     ~MessageBoxAnswerer();

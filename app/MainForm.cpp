@@ -6,6 +6,7 @@
 #include "app/PrefForm.h"
 #include "app/ShortcutRule.h"
 #include "platform/Clipboard.h"
+#include "platform/ComboListWidth.h"
 #include "platform/DragDrop.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/core/Assert.h"
@@ -103,6 +104,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     View->signalPageLost().connect([this](PageLoss) { broker_.forgetLastRequest(); });
     // The arrow of the word box leaves the focus in its text field, as a single control would.
     WordEdit->set_focus_on_click(false);
+    keepListWithinBox(*WordEdit); // a long word must not widen the history list past the window
     atk_object_set_name(gtk_combo_box_get_popup_accessible(GTK_COMBO_BOX(WordEdit->gobj())), "履歴");
     // The word box's focus-in as the popup closes comes before the window's is-active.
     WordEdit->get_entry()->signal_focus_in_event().connect([this](GdkEventFocus* event) {

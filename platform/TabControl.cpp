@@ -3,12 +3,13 @@
 #include "platform/PageTab.h"
 #include "platform/core/Assert.h"
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
 
 TabControl::TabControl(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>&)
-    : Gtk::Box(object), strip_(Gtk::ORIENTATION_HORIZONTAL, 0)
+    : Gtk::Box(object), stripRow_(Gtk::ORIENTATION_HORIZONTAL, 0), strip_(Gtk::ORIENTATION_HORIZONTAL, 0)
 {
     get_style_context()->add_class("tab-control");
     strip_.get_style_context()->add_class("tab-strip");
@@ -16,8 +17,19 @@ TabControl::TabControl(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>&
     stripScroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
     stripScroller_.set_propagate_natural_height(true);
     stripScroller_.add(strip_);
-    pack_start(stripScroller_, Gtk::PACK_SHRINK);
-    reorder_child(stripScroller_, 0);
+    stripScroller_.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+    stripScroller_.signal_scroll_event().connect(sigc::mem_fun(*this, &TabControl::onStripScroll), false);
+    // The strip's width or the tabs' sizes changed: the list is needed or not, the selected tab must stay in sight.
+    stripScroller_.get_hadjustment()->signal_changed().connect(sigc::mem_fun(*this, &TabControl::onStripResized));
+    tabList_.signalChosen().connect([this](int index) {
+        if (index >= 0 && index < count())
+            tabs_[index]->set_active(true); // as a click on the tab: a change searches
+    });
+    stripRow_.pack_start(stripScroller_, Gtk::PACK_EXPAND_WIDGET);
+    stripRow_.pack_start(tabList_, Gtk::PACK_SHRINK);
+    pack_start(stripRow_, Gtk::PACK_SHRINK);
+    reorder_child(stripRow_, 0);
+    stripRow_.show();
     stripScroller_.show_all();
     atk_object_set_role(strip_.get_accessible()->gobj(), ATK_ROLE_PAGE_TAB_LIST);
     strip_.signal_focus().connect(sigc::mem_fun(*this, &TabControl::onStripFocus), false);
@@ -38,6 +50,7 @@ void TabControl::insertTab(int index, const std::string& caption)
     tab->set_active(tabs_.empty()); // a radio group activates its first member; later ones join unselected
     selectingFromCode_ = false;
     tabs_.insert(tabs_.begin() + index, tab);
+    tabList_.insertItem(index, caption);
 }
 
 std::string TabControl::caption(int index) const { return tabs_.at(index)->get_label(); }
@@ -61,8 +74,53 @@ void TabControl::setSelectedIndex(int index)
 
 void TabControl::onToggled(Gtk::RadioButton* tab)
 {
-    if (tab->get_active() && !selectingFromCode_)
+    if (!tab->get_active())
+        return;
+    revealSelected();
+    if (!selectingFromCode_)
         change_.emit();
+}
+
+void TabControl::revealSelected()
+{
+    const int selected = selectedIndex();
+    int left = 0;
+    int top = 0;
+    // Before the strip is laid out the tab has no place yet; the strip's first layout comes back here.
+    if (selected < 0 || !tabs_[selected]->translate_coordinates(strip_, 0, 0, left, top))
+        return;
+    const int right = left + tabs_[selected]->get_allocated_width();
+    auto strip = stripScroller_.get_hadjustment();
+    if (left < strip->get_value())
+        strip->set_value(left);
+    else if (right > strip->get_value() + strip->get_page_size())
+        strip->set_value(right - strip->get_page_size());
+}
+
+void TabControl::onStripResized()
+{
+    auto strip = stripScroller_.get_hadjustment();
+    tabList_.set_visible(strip->get_upper() > strip->get_page_size());
+    revealSelected();
+}
+
+bool TabControl::onStripScroll(GdkEventScroll* event)
+{
+    // An ordinary wheel turns vertically; the strip only moves sideways.
+    double steps = 0;
+    if (event->direction == GDK_SCROLL_UP)
+        steps = -1;
+    else if (event->direction == GDK_SCROLL_DOWN)
+        steps = 1;
+    else if (event->direction == GDK_SCROLL_SMOOTH && event->delta_x == 0)
+        steps = event->delta_y;
+    if (steps == 0)
+        return false;
+    auto strip = stripScroller_.get_hadjustment();
+    const double step = std::max(strip->get_page_size() / 4, 20.0);
+    strip->set_value(std::clamp(strip->get_value() + steps * step, strip->get_lower(),
+        std::max(strip->get_lower(), strip->get_upper() - strip->get_page_size())));
+    return true;
 }
 
 bool TabControl::onStripFocus(Gtk::DirectionType direction)

@@ -16,6 +16,7 @@ constexpr const char* formCss = R"css(
 .main-form statusbar { padding: 0; }
 /* The theme's padding would make the bars twice their designed heights, which the form description asks for. */
 .word-edit entry, .word-edit button, .pref-button { min-height: 0; padding-top: 0; padding-bottom: 0; }
+.tab-strip > *, .tab-list { min-height: 0; padding-top: 2px; padding-bottom: 2px; }
 /* The tabs are radio buttons drawn without their mark; the theme's mark would still load the SVG loader. */
 .tab-strip radio { -gtk-icon-source: none; }
 .nav-button { min-height: 0; min-width: 0; padding: 0 3px; font-size: 8.25pt; }

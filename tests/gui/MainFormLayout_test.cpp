@@ -89,6 +89,7 @@ TEST_F(MainFormLayoutTest, TheBarsHaveTheirDesignedHeightsAtTheDefaultSize)
     EXPECT_EQ(form_->PrefButton->get_allocated_height(), 17);
     EXPECT_EQ(form_->RecordStatusBar->get_allocated_height(), 19);
     EXPECT_EQ(form_->Pages->get_allocation().get_y(), 40) << "the top row is taller than designed";
+    EXPECT_LE(form_->Pages->stripView().get_allocated_height(), 24) << "flat tabs, not the theme's tall buttons";
     EXPECT_FALSE(form_->Pages->tabList().get_visible()) << "three tabs fit: no list of them";
 }
 

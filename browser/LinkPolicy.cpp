@@ -55,7 +55,10 @@ GtkWidget* LinkPolicy::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
     // No second window: a new window's page opens in the view, and only when the user asked for it.
     if (!webkit_navigation_action_is_user_gesture(action) || self->handToDesktop(action))
         return nullptr;
-    webkit_web_view_load_request(self->view_, webkit_navigation_action_get_request(action));
+    // A window opened empty for the page to write into would only blank the result page here.
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && *uri && g_strcmp0(uri, "about:blank") != 0)
+        webkit_web_view_load_request(self->view_, webkit_navigation_action_get_request(action));
     return nullptr;
 }
 

@@ -10,6 +10,7 @@ const char* const linksPage = R"html(<!doctype html><html><body style="margin:0;
 <a id="blank" href="/target?via=blank" target="_blank" style="display:block;height:80px">blank</a>
 <a id="plain" href="/target?via=plain" style="display:block;height:80px">plain</a>
 <div id="opener" onclick="window.open('/target?via=open')" style="height:80px">open</div>
+<div id="empty" onclick="window.open(); fetch('/after-empty')" style="height:80px">empty</div>
 </body></html>)html";
 
 class LinkPolicyTest : public PageFixture {
@@ -35,6 +36,14 @@ TEST_F(LinkPolicyTest, ALinkForANewWindowAndWindowOpenFromAClickLoadInTheView)
             << pageUri();
     }
     EXPECT_TRUE(desktop_.empty());
+
+    // A window opened empty, for the page to write into, does not blank the view.
+    lookUpAndWait("again-empty");
+    const std::string before = pageUri();
+    clickAt(elementPoint("empty"));
+    ASSERT_TRUE(runUntil([&] { return !server_.requests().empty() && server_.requests().back() == "/after-empty"; }));
+    runFor(200);
+    EXPECT_EQ(pageUri(), before);
 }
 
 TEST_F(LinkPolicyTest, CtrlClickAndMiddleClickGoToTheDesktopAndTheViewStays)

@@ -475,7 +475,7 @@ def report_roles(programs, results, width=30):
         for caption, key, name in ((role + " PSS", "roles", role), (role + " in tree", "tree_roles", role),
                                    (role + " anonymous", "roles", role + " anon")):
             print("%-*s" % (width, "  " + caption) + "".join(
-                "%-30s" % median_min_max([r[key].get(name, 0.0) for r in results[p]]) for p in programs))
+                "%-30s" % median_min_max([r[key].get(name, 0.0) for r in results[p] if r[key]]) for p in programs))
 
 
 def report_libraries(programs, results, count):

@@ -6,6 +6,13 @@
 #include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>
 
+namespace {
+bool isWebAddress(const std::string& uri)
+{
+    return g_str_has_prefix(uri.c_str(), "http://") || g_str_has_prefix(uri.c_str(), "https://");
+}
+}
+
 FailurePage::FailurePage(WebKitWebView* view, std::function<std::string()> siteName, int answerSeconds)
     : view_(view), siteName_(std::move(siteName)), answerSeconds_(answerSeconds)
 {
@@ -66,8 +73,14 @@ void FailurePage::onLoadChanged(WebKitWebView* view, int event, FailurePage* sel
             return;
         // WebKit itself waits far longer for a silent server, with nothing to show meanwhile.
         self->timer_ = g_timeout_add_seconds(unsigned(self->answerSeconds_), GSourceFunc(onNoAnswer), self);
-    } else if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
         self->stopTimer(); // the site has answered
+        // A port that WebKit never connects to fails without a word: an empty page takes the address's place.
+        const char* shown = webkit_web_view_get_uri(view);
+        if (g_strcmp0(shown, "about:blank") == 0 && isWebAddress(self->loadingUri_))
+            self->show(self->loadingUri_, loadBlockedCause(self->loadingUri_));
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        self->stopTimer();
     }
 }
 

@@ -3,6 +3,19 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
+namespace {
+constexpr const char* blockedPortCause = "このポートへの接続は許されていません";
+}
+
+std::string loadBlockedCause(const std::string& uri)
+{
+    GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+    const bool explicitPort = parsed && g_uri_get_port(parsed) != -1;
+    if (parsed)
+        g_uri_unref(parsed);
+    return explicitPort ? blockedPortCause : "このページは表示できません";
+}
+
 std::string loadFailureCause(const GError* error)
 {
     if (!error || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
@@ -24,7 +37,7 @@ std::string loadFailureCause(const GError* error)
     if (error->domain == G_TLS_ERROR)
         return "サイトと安全に接続できませんでした";
     if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT))
-        return "このポートへの接続は許されていません";
+        return blockedPortCause;
     if (error->domain == WEBKIT_POLICY_ERROR)
         return "このページは表示できません";
     return std::string("ページを読み込めませんでした (") + error->message + ")";

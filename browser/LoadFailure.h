@@ -6,6 +6,8 @@ typedef struct _GError GError;
 
 // The cause of a failed load in one Japanese line; empty for a load that was only cancelled or replaced.
 std::string loadFailureCause(const GError* error);
+// The cause when WebKit refuses to load uri at all (a port that browsers never connect to).
+std::string loadBlockedCause(const std::string& uri);
 // The cause when the site's certificate is not valid.
 std::string loadCertificateCause();
 // The cause when a site has not answered in time.

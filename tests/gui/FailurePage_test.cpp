@@ -115,6 +115,14 @@ TEST_F(FailurePageTest, ARefusedConnectionShowsTheSiteTheAddressAndTheCauseThenR
     EXPECT_EQ(form_->statusLine.text(), "");
 }
 
+TEST_F(FailurePageTest, APortThatWebKitBlocksSaysSoInsteadOfABlankPage)
+{
+    webkit_web_view_load_uri(view(), "http://127.0.0.1:6000/"); // X11's port, never fetched by a browser
+    ASSERT_TRUE(runUntil([&] { return showsFailurePage(); }));
+    EXPECT_EQ(read("document.querySelector('p').textContent"), "このポートへの接続は許されていません");
+    EXPECT_EQ(read("document.getElementById('address').textContent"), "http://127.0.0.1:6000/");
+}
+
 TEST_F(FailurePageTest, AFailedResultPageMayBeLookedUpAgain)
 {
     TearDown();

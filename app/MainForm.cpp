@@ -323,6 +323,7 @@ void TMainFormUI::ViewResultPageShown(const SearchRequest& request)
     Pages->setSelectedIndex(request.siteId);
     WordEdit->get_entry()->set_text(request.word);
     broker_.remember(request);
+    viewName_.searched(broker_.sites(), request);
 }
 
 std::string TMainFormUI::selectedSiteName() const

@@ -1,6 +1,7 @@
 #include "support/Loop.h"
 #include "support/PageFixture.h"
 
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 namespace {
@@ -24,6 +25,8 @@ TEST_F(NavigationHistoryTest, BackAndForwardRestoreThePageItsWordAndItsTab)
     ASSERT_TRUE(waitForPage("/dict?q=apple"));
     ASSERT_TRUE(runUntil([&] { return word() == "apple"; })) << word();
     EXPECT_EQ(form_->Pages->selectedIndex(), 0);
+    EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(view()))), "dict: apple")
+        << "a screen reader names what the page shows";
     EXPECT_FALSE(form_->BackButton->get_sensitive());
     EXPECT_TRUE(form_->ForwardButton->get_sensitive());
 

@@ -1,15 +1,12 @@
 #pragma once
 // The program as one application on the session bus: the first start owns the windows; a later start hands
-// its command line to it and ends. Without a session bus every start runs on its own, as before.
-#include "app/CommandLine.h"
-
-#include <boost/scoped_ptr.hpp>
+// its command line to it and ends. Without a session bus every start runs on its own, as before. Only GTK's C
+// library and GIO here: the windows are a module that the first start alone loads.
+#include "app/WindowPart.h"
 
 typedef struct _GApplication GApplication;
 typedef struct _GApplicationCommandLine GApplicationCommandLine;
 typedef struct _GtkApplication GtkApplication;
-class TMainFormUI;
-class TPrefFormUI;
 
 class WordlarkApplication {
 public:
@@ -27,11 +24,9 @@ public:
 private:
     static void onStartup(GApplication* application, WordlarkApplication* self);
     static int onCommandLine(GApplication* application, GApplicationCommandLine* line, WordlarkApplication* self);
-    void start();
-    void carryOut(const CommandLine& line, GApplicationCommandLine* handedOver);
 
     GtkApplication* application_;
-    boost::scoped_ptr<TMainFormUI> mainForm_;
-    boost::scoped_ptr<TPrefFormUI> prefForm_;
+    WindowPart windowPart_;
+    bool partLoaded_ = false;
     bool started_ = false;
 };

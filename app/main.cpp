@@ -1,13 +1,13 @@
 #include "app/CommandLine.h"
 #include "app/WordlarkApplication.h"
-#include "platform/WebView.h"
 #include "platform/core/ExePath.h"
+#include "platform/core/GraphicsPath.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    WebView::chooseGraphicsPath();
+    chooseGraphicsPath();
     // Help, version and a wrong command line are answered here, without a display and without the bus.
     const CommandLine line = CommandLine::parse(argc, argv);
     switch (line.action) {

@@ -358,6 +358,10 @@ def ratio_text(values):
 
 def prepare_wordlark(run, exe, server, read_clipboard):
     copy = run.copy_program(exe)
+    # The window part, loaded from beside the executable (a build from before it was split off has none).
+    module = os.path.join(os.path.dirname(exe), "wordlark-ui.so")
+    if os.path.exists(module):
+        run.copy_program(module)
     with open(os.path.splitext(copy)[0] + ".ini", "w") as f:
         f.write(wordlark_ini(server.url_template(), read_clipboard, read_clipboard))
     return [copy]

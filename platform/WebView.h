@@ -40,9 +40,6 @@ class WebView final : public BrowserControl, public DropBrowser {
 public:
     // Creates the view, with the web-process sandbox on, and adds it to container (it fills it).
     explicit WebView(Gtk::Container& container);
-    // Picks WebKit's cheapest graphics path for this machine and keeps its memory monitors from waking an idle
-    // program. Call first in main, before any thread starts: WebKit and GTK read it from the environment.
-    static void chooseGraphicsPath();
     ~WebView();
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;

@@ -36,7 +36,7 @@ TEST(Install, PutsTheProgramItsDesktopEntryIconsMetainfoAndSamplesUnderThePrefix
         << output;
     const std::string usr = staging.path() + "/usr";
     const std::string id = appId;
-    std::vector<std::string> files{"bin/wordlark", "share/applications/" + id + ".desktop",
+    std::vector<std::string> files{"bin/wordlark", "lib/wordlark/wordlark-ui.so", "share/applications/" + id + ".desktop",
         "share/metainfo/" + id + ".metainfo.xml", "share/icons/hicolor/scalable/apps/" + id + ".svg",
         "share/wordlark/wordlark.ini", "share/wordlark/scripts/wiktionary.js", "share/wordlark/scripts/hide-header.js"};
     for (const char* size : {"16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"})

@@ -137,6 +137,31 @@ TEST_F(WordlarkApplicationTest, ASecondStartHandsItsWordsToTheRunningWindowAndTh
     EXPECT_TRUE(first->running());
 }
 
+// Only the first start loads the window part (and with it the web engine): a later one, with the module gone,
+// still hands its word over.
+TEST_F(WordlarkApplicationTest, ASecondStartHandsItsWordOverWithoutTheWindowPart)
+{
+    auto first = program_.start({"apple"}, bus_.address());
+    ASSERT_FALSE(first->waitForWindow().empty()) << first->errors();
+    ASSERT_TRUE(waitForRequest("apple"));
+    ASSERT_TRUE(std::filesystem::remove(program_.windowPart()));
+    auto second = program_.start({"pear"}, bus_.address());
+    EXPECT_EQ(0, second->waitForExit()) << second->errors();
+    EXPECT_TRUE(waitForRequest("pear"));
+    EXPECT_EQ("", second->errors());
+}
+
+TEST_F(WordlarkApplicationTest, AFirstStartWithoutItsWindowPartSaysSoInJapaneseAndEndsWithCode1)
+{
+    ASSERT_TRUE(std::filesystem::remove(program_.windowPart()));
+    auto started = program_.start({"apple"}, bus_.address());
+    EXPECT_EQ(1, started->waitForExit());
+    const std::string errors = started->errors();
+    EXPECT_NE(errors.find("wordlark-ui.so が見つかりません"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(program_.folder() + "/app/wordlark-ui.so"), std::string::npos) << errors;
+    EXPECT_FALSE(requested("apple"));
+}
+
 TEST_F(WordlarkApplicationTest, SelectionLooksUpTheTextSelectedInAnotherProgram)
 {
     auto first = program_.start({}, bus_.address());

@@ -139,8 +139,14 @@ ProgramCopy::ProgramCopy(const std::string& settings)
     std::filesystem::create_directories(folder_ + "/app");
     executable_ = folder_ + "/app/wordlark";
     std::filesystem::copy_file(builtProgram(), executable_);
+    std::filesystem::copy_file(WORDLARK_UI_MODULE, windowPart());
     if (!settings.empty())
         std::ofstream(folder_ + "/app/wordlark.ini", std::ios::binary) << settings;
+}
+
+std::string ProgramCopy::windowPart() const
+{
+    return folder_ + "/app/" + std::filesystem::path(WORDLARK_UI_MODULE).filename().string();
 }
 
 std::unique_ptr<ProgramCopy> ProgramCopy::installed(const std::string& executable)

@@ -55,7 +55,8 @@ private:
 // A fresh home (XDG folders inside) and, unless an installed program is given, a copy of the built program.
 class ProgramCopy {
 public:
-    // The built program copied into a folder of its own, with settings (when not empty) beside it.
+    // The built program (the executable and its window part) copied into a folder of its own, with settings
+    // (when not empty) beside it.
     explicit ProgramCopy(const std::string& settings);
     // An installed program, used where it is.
     static std::unique_ptr<ProgramCopy> installed(const std::string& executable);
@@ -65,6 +66,8 @@ public:
 
     const std::string& executable() const { return executable_; }
     const std::string& folder() const { return folder_; }
+    // The window part beside a copied executable.
+    std::string windowPart() const;
     std::string configHome() const { return folder_ + "/home/config"; }
     std::string dataHome() const { return folder_ + "/home/data"; }
     std::string cacheHome() const { return folder_ + "/home/cache"; }

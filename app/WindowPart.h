@@ -1,0 +1,24 @@
+#pragma once
+// The window part (the forms, gtkmm and the web engine) as a module, opened only by the primary start: a start
+// that hands its command line over never maps those libraries, which is most of a start's time.
+#include <string>
+
+struct WindowPartEntry;
+
+class WindowPart {
+public:
+    static constexpr const char* fileName = "wordlark-ui.so";
+
+    // Opens the module; on failure error() says why, in the user's words.
+    bool load();
+    const WindowPartEntry& entry() const { return *entry_; }
+    const std::string& error() const { return error_; }
+
+    // Beside the executable (a build folder, a portable copy), else in ../lib/wordlark (installed). Only the
+    // executable's own place counts: nothing from outside may choose which code is loaded.
+    static std::string findPath();
+
+private:
+    const WindowPartEntry* entry_ = nullptr;
+    std::string error_;
+};

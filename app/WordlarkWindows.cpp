@@ -1,0 +1,78 @@
+#include "app/WordlarkWindows.h"
+
+#include "app/FormResources.h"
+#include "app/MainForm.h"
+#include "app/PrefForm.h"
+#include "platform/ErrorDisplay.h"
+#include "platform/ScriptEngine.h"
+#include "settings/Preferences.h"
+
+#include <glibmm/exceptionhandler.h>
+#include <gtkmm/main.h>
+
+WordlarkWindows::WordlarkWindows(GtkApplication* application) : application_(application) {}
+
+void WordlarkWindows::open()
+{
+    // GTK has been initialised by now: GtkApplication's own startup runs first.
+    Gtk::Main::init_gtkmm_internals();
+    loadFormResources();
+    installErrorDisplay();
+    registerWebKitScriptEngine();
+    mainForm_.reset(TMainFormUI::create());
+    MainFormUI = mainForm_.get();
+    prefForm_.reset(TPrefFormUI::create());
+    PrefFormUI = prefForm_.get();
+    MainFormUI->Events->attach(*PrefFormUI); // the shortcut event is the application's, not one window's
+    // The window keeps the application running; closing it hides it, which ends the program.
+    gtk_application_add_window(application_, MainFormUI->gobj());
+    MainFormUI->signal_hide().connect([this] { gtk_application_remove_window(application_, MainFormUI->gobj()); });
+}
+
+WordlarkWindows::~WordlarkWindows()
+{
+    Preferences::destroyInstance();
+    prefForm_.reset();
+    mainForm_.reset();
+}
+
+void WordlarkWindows::handle(GApplicationCommandLine* line)
+{
+    int argc = 0;
+    char** argv = g_application_command_line_get_arguments(line, &argc);
+    const CommandLine parsed = CommandLine::parse(argc, argv);
+    g_strfreev(argv);
+    // The started process has answered help, version and faults itself; a handed-over line is a request.
+    if (parsed.action != CommandLine::Action::LookUp)
+        return;
+    carryOut(parsed, g_application_command_line_get_is_remote(line) ? line : nullptr);
+}
+
+void WordlarkWindows::carryOut(const CommandLine& line, GApplicationCommandLine* handedOver)
+{
+    switch (line.source) {
+    case CommandLine::Source::Words:
+        mainForm_->lookUpHandedWord(line.words);
+        break;
+    case CommandLine::Source::PrimarySelection:
+        mainForm_->lookUpHandedSelection(Clipboard::Selection::Primary);
+        break;
+    case CommandLine::Source::Clipboard:
+        mainForm_->lookUpHandedSelection(Clipboard::Selection::Clipboard);
+        break;
+    case CommandLine::Source::None:
+        break;
+    }
+    // The launcher's token lets the window manager give the focus to the window it asked for.
+    if (handedOver) {
+        GVariant* platform = g_application_command_line_get_platform_data(handedOver);
+        const char* token = nullptr;
+        if (platform && !g_variant_lookup(platform, "activation-token", "&s", &token))
+            g_variant_lookup(platform, "desktop-startup-id", "&s", &token);
+        if (token)
+            gtk_window_set_startup_id(mainForm_->gobj(), token);
+        if (platform)
+            g_variant_unref(platform);
+    }
+    mainForm_->present();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The windows of the primary start: made when the application starts up, given every command line it receives.
+#include "app/CommandLine.h"
+
+#include <boost/scoped_ptr.hpp>
+
+typedef struct _GApplicationCommandLine GApplicationCommandLine;
+typedef struct _GtkApplication GtkApplication;
+class TMainFormUI;
+class TPrefFormUI;
+
+class WordlarkWindows {
+public:
+    explicit WordlarkWindows(GtkApplication* application);
+    ~WordlarkWindows(); // exit processing: the store goes before the windows
+    WordlarkWindows(const WordlarkWindows&) = delete;
+    WordlarkWindows& operator=(const WordlarkWindows&) = delete;
+
+    // Loads the forms and shows the main window's first state; throws when that fails.
+    void open();
+    // The started process's line or a handed-over one (GApplication tells them apart).
+    void handle(GApplicationCommandLine* line);
+
+private:
+    void carryOut(const CommandLine& line, GApplicationCommandLine* handedOver);
+
+    GtkApplication* application_;
+    boost::scoped_ptr<TMainFormUI> mainForm_;
+    boost::scoped_ptr<TPrefFormUI> prefForm_;
+};

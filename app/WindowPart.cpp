@@ -26,8 +26,9 @@ bool WindowPart::load()
             + installedBesideExecutable() + " を探しました）。プログラムを入れ直してください。";
         return false;
     }
-    // Local binding: its copy of the toolkit-free core stays its own. Resident: a web engine is never unloaded.
-    GModule* module = g_module_open(path.c_str(), G_MODULE_BIND_LOCAL);
+    // Lazy, as a linked library binds: resolving all of the web engine's symbols now would slow the start.
+    // Local: its copy of the toolkit-free core stays its own. Resident: a web engine is never unloaded.
+    GModule* module = g_module_open(path.c_str(), GModuleFlags(G_MODULE_BIND_LAZY | G_MODULE_BIND_LOCAL));
     gpointer symbol = nullptr;
     if (!module || !g_module_symbol(module, WORDLARK_WINDOW_PART_ENTRY, &symbol)) {
         error_ = std::string("画面部品 ") + path + " を読み込めません: " + g_module_error();

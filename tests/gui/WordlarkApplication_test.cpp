@@ -1,5 +1,6 @@
 #include "support/AppFixture.h"
 #include "support/ClipboardOwner.h"
+#include "support/Desktop.h"
 #include "support/Loop.h"
 #include "support/OtherProgram.h"
 #include "support/ProgramCopy.h"
@@ -42,26 +43,6 @@ protected:
         return runUntil([&] { return requested(query); }, timeoutMs);
     }
 
-    static std::string activeWindow()
-    {
-        std::string window;
-        std::istringstream(runCommand({"xdotool", "getactivewindow"})) >> window;
-        return window;
-    }
-    static std::vector<std::string> visibleWindowsNamed(const std::string& title)
-    {
-        std::vector<std::string> windows;
-        gchar* output = nullptr;
-        const std::string pattern = "^" + title + "$";
-        const char* argv[] = {"xdotool", "search", "--onlyvisible", "--name", pattern.c_str(), nullptr};
-        g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
-            nullptr, nullptr, &output, nullptr, nullptr, nullptr);
-        std::istringstream lines(output ? output : "");
-        g_free(output);
-        for (std::string window; lines >> window;)
-            windows.push_back(window);
-        return windows;
-    }
     // The activation that follows a look-up has had its time: the window is the active one, and the
     // clipboard's word, if it were taken, would have been requested by now.
     void expectNoRequestFor(const std::string& query) const
@@ -76,11 +57,16 @@ protected:
 
 void dieWithParent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
-// Another program holding the primary selection, as text selected with the mouse there.
+// Another program holding the primary selection, as text selected with the mouse there: xclip, or wl-copy.
 class PrimarySelectionOwner {
 public:
     explicit PrimarySelectionOwner(const std::string& text)
     {
+        if (onWayland()) {
+            // wl-copy returns once the compositor has the selection; a child of its own serves it.
+            runCommand({"wl-copy", "--primary", "--", text});
+            return;
+        }
         const char* argv[] = {"xclip", "-quiet", "-selection", "primary", "-in", nullptr};
         int input = -1;
         const auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL
@@ -93,6 +79,10 @@ public:
     }
     ~PrimarySelectionOwner()
     {
+        if (pid_ == 0) {
+            runCommand({"wl-copy", "--primary", "--clear"});
+            return;
+        }
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
@@ -122,7 +112,7 @@ TEST_F(WordlarkApplicationTest, ASecondStartHandsItsWordsToTheRunningWindowAndTh
     const std::string window = first->waitForWindow();
     ASSERT_FALSE(window.empty()) << first->errors();
     ASSERT_TRUE(waitForRequest("apple"));
-    ASSERT_TRUE(runUntil([&] { return activeWindow() == window; }));
+    ASSERT_TRUE(runUntil([&] { return frontWindow() == window; }));
     expectNoRequestFor("cherry");
 
     OtherProgram other;
@@ -130,10 +120,13 @@ TEST_F(WordlarkApplicationTest, ASecondStartHandsItsWordsToTheRunningWindowAndTh
     auto second = program_.start({"banana", "split"}, bus_.address());
     EXPECT_EQ(0, second->waitForExit()) << second->errors();
     EXPECT_TRUE(waitForRequest("banana%20split"));
-    // The running window comes to the front, keeps the handed words, and stays the only one.
-    EXPECT_TRUE(runUntil([&] { return activeWindow() == window; }));
+    // The running window comes to the front, keeps the handed words, and stays the only one. Weston 10 lets
+    // no program bring its own window to the front (it has no activation protocol), so there it stays behind.
+    if (!onWayland() || compositorOffers("xdg_activation_v1")) {
+        EXPECT_TRUE(runUntil([&] { return frontWindow() == window; }));
+    }
     expectNoRequestFor("cherry");
-    EXPECT_EQ(std::vector<std::string>{window}, visibleWindowsNamed("Wordlark"));
+    EXPECT_EQ(std::vector<std::string>{window}, shownWindowsTitled("Wordlark"));
     EXPECT_TRUE(first->running());
 }
 
@@ -164,12 +157,15 @@ TEST_F(WordlarkApplicationTest, AFirstStartWithoutItsWindowPartSaysSoInJapaneseA
 
 TEST_F(WordlarkApplicationTest, SelectionLooksUpTheTextSelectedInAnotherProgram)
 {
+    if (onWayland() && !compositorOffers("zwp_primary_selection_device_manager_v1")
+        && !compositorOffers("gtk_primary_selection_device_manager"))
+        GTEST_SKIP() << "the compositor offers no primary selection (Weston 10 has none)";
     auto first = program_.start({}, bus_.address());
     const std::string window = first->waitForWindow();
     ASSERT_FALSE(window.empty()) << first->errors();
     // As a user does it: in another program, whose text is selected there (the word box, selected on
     // activation, would otherwise take the primary selection back).
-    ASSERT_TRUE(runUntil([&] { return activeWindow() == window; }));
+    ASSERT_TRUE(runUntil([&] { return frontWindow() == window; }));
     OtherProgram other;
     other.activate();
     PrimarySelectionOwner selection("  hello world!  ");

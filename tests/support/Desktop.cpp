@@ -19,23 +19,68 @@
 bool onWayland() { return GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default()); }
 
 namespace {
-// The compositor's own account of its windows ("weston-debug scene-graph"): per window a line
+struct WestonWindow {
+    std::string id; // "surface N"
+    pid_t pid = 0;
+    std::string title;
+    ScreenPoint position{0, 0}; // in Weston's screen
+};
+
+// The compositor's own account of its top-level windows, top-most first ("weston-debug scene-graph"): per
+// window a line
 //   View 3 (role xdg_toplevel, PID 2196, surface ID 18, top-level window 'Title' of app, 0x...):
 // and below it "position: (327, 676) -> (679, 965)".
+std::vector<WestonWindow> westonWindows()
+{
+    std::vector<WestonWindow> windows;
+    std::istringstream graph(runCommand({"weston-debug", "scene-graph"}));
+    bool inWindow = false;
+    for (std::string line; std::getline(graph, line);) {
+        if (line.find("View ") != std::string::npos) {
+            WestonWindow window;
+            int surface = 0;
+            const std::size_t role = line.find("(role xdg_toplevel, ");
+            const std::size_t titleAt = line.find(" window '");
+            inWindow = role != std::string::npos && titleAt != std::string::npos
+                && std::sscanf(line.c_str() + role, "(role xdg_toplevel, PID %d, surface ID %d", &window.pid, &surface) == 2;
+            if (inWindow) {
+                window.id = "surface " + std::to_string(surface);
+                window.title = line.substr(titleAt + 9, line.rfind('\'') - titleAt - 9);
+                windows.push_back(window);
+            }
+        } else if (inWindow) {
+            inWindow = std::sscanf(line.c_str(), " position: (%d, %d)", &windows.back().position.x, &windows.back().position.y) != 2;
+        }
+    }
+    return windows;
+}
+
 std::optional<ScreenPoint> findInSceneGraph(pid_t pid, const std::string& title)
 {
-    const std::string owner = "PID " + std::to_string(pid) + ",";
-    const std::string label = " window '" + title + "'";
-    std::istringstream graph(runCommand({"weston-debug", "scene-graph"}));
-    bool found = false;
-    for (std::string line; std::getline(graph, line);) {
-        if (line.find("View ") != std::string::npos)
-            found = line.find(owner) != std::string::npos && line.find(label) != std::string::npos;
-        ScreenPoint at{0, 0};
-        if (found && std::sscanf(line.c_str(), " position: (%d, %d)", &at.x, &at.y) == 2)
-            return at;
-    }
+    for (const WestonWindow& window : westonWindows())
+        if (window.pid == pid && window.title == title)
+            return window.position;
     return std::nullopt;
+}
+
+std::vector<std::string> xdotoolWindows(const std::vector<std::string>& search)
+{
+    std::vector<std::string> argv{"xdotool", "search", "--onlyvisible"};
+    argv.insert(argv.end(), search.begin(), search.end());
+    std::vector<char*> args;
+    for (std::string& arg : argv)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    // xdotool fails when it finds none: not an error here.
+    gchar* output = nullptr;
+    g_spawn_sync(nullptr, args.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+        nullptr, &output, nullptr, nullptr, nullptr);
+    std::istringstream lines(output ? output : "");
+    g_free(output);
+    std::vector<std::string> windows;
+    for (std::string window; lines >> window;)
+        windows.push_back(window);
+    return windows;
 }
 
 // Where Weston's screen begins on the X screen (tools/with-weston): inside the window manager's frame.
@@ -57,6 +102,45 @@ ScreenPoint surfacePosition(pid_t pid, const std::string& title)
         ADD_FAILURE() << "Weston shows no window '" << title << "' of process " << pid;
     const ScreenPoint inWeston = at.value_or(ScreenPoint{0, 0});
     return {westonOrigin().x + inWeston.x, westonOrigin().y + inWeston.y};
+}
+
+bool compositorOffers(const char* interface)
+{
+    return onWayland() && gdk_wayland_display_query_registry(gdk_display_get_default(), interface);
+}
+
+std::string shownWindowOf(pid_t pid)
+{
+    if (!onWayland()) {
+        const std::vector<std::string> windows = xdotoolWindows({"--pid", std::to_string(pid)});
+        return windows.empty() ? "" : windows.front();
+    }
+    for (const WestonWindow& window : westonWindows())
+        if (window.pid == pid)
+            return window.id;
+    return "";
+}
+
+std::vector<std::string> shownWindowsTitled(const std::string& title)
+{
+    if (!onWayland())
+        return xdotoolWindows({"--name", "^" + title + "$"});
+    std::vector<std::string> ids;
+    for (const WestonWindow& window : westonWindows())
+        if (window.title == title)
+            ids.push_back(window.id);
+    return ids;
+}
+
+std::string frontWindow()
+{
+    if (!onWayland()) {
+        std::string window;
+        std::istringstream(runCommand({"xdotool", "getactivewindow"})) >> window;
+        return window;
+    }
+    const std::vector<WestonWindow> windows = westonWindows();
+    return windows.empty() ? "" : windows.front().id;
 }
 
 ScreenPoint screenPointOf(GtkWidget* widget, int x, int y)

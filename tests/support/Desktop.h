@@ -3,6 +3,7 @@
 // full-screen with this program as its Wayland client (tools/with-weston). Input is XTEST on both and the
 // screen's coordinates are the compositor's, so what a test needs is where a window is and how to activate it.
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -25,6 +26,16 @@ ScreenPoint centreOf(GtkWidget* widget);
 // On Wayland, where the shell has put the top-left corner of the surface of the window with that title of
 // process pid (a client cannot learn it); waits until the window is there. On X11, the origin.
 ScreenPoint surfacePosition(pid_t pid, const std::string& title);
+
+// Whether the Wayland compositor offers that global interface (never on X11).
+bool compositorOffers(const char* interface);
+
+// Windows as the display names them (X11 window ids; on Wayland Weston's surface ids), to compare:
+// a shown top-level window of the process ("" while there is none), the shown windows with that title, and
+// the window in front (on X11 the active one; on Wayland the top-most, which Weston makes the active one).
+std::string shownWindowOf(pid_t pid);
+std::vector<std::string> shownWindowsTitled(const std::string& title);
+std::string frontWindow();
 
 // Puts the top-left corner of the shown window at x, y: through the window manager on X11, on Wayland by
 // dragging its title bar as a user would (the program cannot place itself there).

@@ -73,11 +73,24 @@ void DragSource::startProgram(int x, int y)
     output_ = g_io_channel_unix_new(outputFd);
     g_io_channel_set_close_on_unref(output_, TRUE);
     outputWatch_ = g_io_add_watch(output_, GIOCondition(G_IO_IN | G_IO_HUP), GIOFunc(onProgramOutput), this);
+    awaitProgramWindow(x, y);
+}
+
+void DragSource::awaitProgramWindow(int x, int y)
+{
     EXPECT_TRUE(runUntil([this] { return ready_; }, 15000)) << "the drag source program shows no window";
     if (ready_ && onWayland()) {
         placeSurface(pid_, "drag source program", titleBar_, {x, y});
         grabPoint_ = {x + grabPoint_.x, y + grabPoint_.y};
     }
+    place_ = {x, y};
+}
+
+void DragSource::showAgain()
+{
+    ready_ = false;
+    kill(pid_, SIGUSR1);
+    awaitProgramWindow(place_.x, place_.y);
 }
 
 int DragSource::onProgramOutput(GIOChannel* channel, int condition, void* self)

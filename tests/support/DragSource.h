@@ -32,6 +32,10 @@ public:
     DragSource(const DragSource&) = delete;
     DragSource& operator=(const DragSource&) = delete;
 
+    // The other program replaces its window by a new one where it was: the window manager makes that the
+    // active one, as it does with any new window.
+    void showAgain();
+
     // Where to press the button to drag (on the screen).
     ScreenPoint grabPoint() const { return grabPoint_; }
     // The action the drop target chose for the last drag that ended ("none" until then, or when refused).
@@ -43,6 +47,7 @@ public:
 private:
     void showHere();
     void startProgram(int x, int y);
+    void awaitProgramWindow(int x, int y);
     static void onDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* selection, unsigned, unsigned, void* self);
     static void onDataDelete(GtkWidget*, GdkDragContext*, void* self);
     static void onEnd(GtkWidget*, GdkDragContext* context, void* self);
@@ -59,6 +64,7 @@ private:
     bool ready_ = false;
     ScreenPoint grabPoint_{0, 0};
     ScreenPoint titleBar_{0, 0}; // of the other program's window
+    ScreenPoint place_{0, 0};
     std::string finalAction_ = "none";
     int dragsEnded_ = 0;
     int deleteRequests_ = 0;

@@ -57,8 +57,8 @@ OtherProgram::~OtherProgram()
 void OtherProgram::activate()
 {
     if (waylandWindow_) {
-        const ScreenPoint at = waylandWindow_->grabPoint();
-        runCommand({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y), "click", "1"});
+        // Not by a click: a window of the program under test may lie over it.
+        waylandWindow_->showAgain();
         return;
     }
     runCommand({"xdotool", "windowactivate", "--sync", windowId_});

@@ -19,7 +19,7 @@ public:
     OtherProgram& operator=(const OtherProgram&) = delete;
 
     // Makes the other program's window the active one: through the window manager on X11, which says when it
-    // is; on Wayland by a click on it (this program learns only that its own windows are no longer active).
+    // is; on Wayland by showing it anew (this program learns only that its own windows are no longer active).
     void activate();
 
 private:

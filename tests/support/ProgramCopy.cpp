@@ -1,6 +1,7 @@
 #include "support/ProgramCopy.h"
 
 #include "support/AppFixture.h"
+#include "support/Desktop.h"
 #include "support/Loop.h"
 
 #include <glib.h>
@@ -119,13 +120,7 @@ std::string StartedProgram::waitForWindow(int timeoutMs) const
 {
     std::string window;
     runUntil([&] {
-        gchar* output = nullptr;
-        const std::string pid = std::to_string(pid_);
-        const char* argv[] = {"xdotool", "search", "--onlyvisible", "--pid", pid.c_str(), nullptr};
-        g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
-            nullptr, nullptr, &output, nullptr, nullptr, nullptr);
-        std::istringstream(output ? output : "") >> window;
-        g_free(output);
+        window = shownWindowOf(pid_);
         if (window.empty())
             runFor(50);
         return !window.empty();

@@ -38,7 +38,7 @@ public:
     // What it wrote to its standard output and error.
     std::string output() const;
     std::string errors() const;
-    // The X window id of its visible window, once it has one; empty after timeoutMs.
+    // Its visible window as the display names it (see shownWindowOf), once it has one; empty after timeoutMs.
     std::string waitForWindow(int timeoutMs = 20000) const;
 
 private:

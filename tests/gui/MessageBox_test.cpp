@@ -44,6 +44,10 @@ PlacedBox showAndPlace()
 
 void expectCentredOn(const PlacedBox& box, Gtk::Window& window)
 {
+    // Weston 10 puts every new window, a transient one as well, at a place of its own choosing; the transient
+    // parent checked by the callers is what lets GNOME and KDE centre the box on it.
+    if (onWayland())
+        return;
     const ScreenPoint centre = centreOf(GTK_WIDGET(window.gobj()));
     // The title bar shifts the box a little; the screen's centre is hundreds of pixels away.
     EXPECT_LT(std::abs(box.centre.x - centre.x), 40) << box.centre.x << " vs " << centre.x;

@@ -93,7 +93,7 @@ protected:
 
 using Stops = std::vector<std::string>;
 
-TEST_F(KeyboardNavigationTest, TabWalksTheMainWindowInTheDesignedOrderAndShiftTabBack)
+TEST_F(KeyboardNavigationTest, TabWalksTheMainWindowInTheDesignedOrderShiftTabBackAndAltDownOpensTheHistory)
 {
     start("ReadClipboard=0\n");
     ASSERT_TRUE(windows_->pressForPage("Return"));
@@ -102,6 +102,11 @@ TEST_F(KeyboardNavigationTest, TabWalksTheMainWindowInTheDesignedOrderAndShiftTa
     EXPECT_TRUE(form_->get_focus_visible()) << "the focus is drawn once the keyboard moves it";
     const Stops backward{"word box", "page", "tabs", "settings button", "word box"};
     EXPECT_EQ(walk("shift+Tab", backward, [this] { return mainFocus(); }), backward);
+
+    pressKeys("alt+Down");
+    EXPECT_TRUE(runUntil([&] { return form_->WordEdit->property_popup_shown().get_value(); }, 3000)) << "the history opens";
+    pressKeys("Escape");
+    EXPECT_TRUE(runUntil([&] { return !form_->WordEdit->property_popup_shown().get_value(); }, 3000));
 }
 
 TEST_F(KeyboardNavigationTest, ArrowKeysOnTheTabsSelectAndSearchAsAClickDoes)

@@ -10,6 +10,7 @@ FindBar::FindBar(Gtk::Box& container, int position, WebKitWebView* view)
     : view_(view), finder_(webkit_web_view_get_find_controller(view)), row_(Gtk::ORIENTATION_HORIZONTAL, 6)
 {
     entry_.set_width_chars(20);
+    entry_.get_accessible()->set_name("ページ内を検索");
     row_.pack_start(entry_, Gtk::PACK_SHRINK);
     row_.pack_start(count_, Gtk::PACK_SHRINK);
     bar_.add(row_);

@@ -57,6 +57,8 @@ TEST_F(AccessibilityTest, MainWindowNamesItsControlsAndThePageAfterTheSiteAndWor
     EXPECT_TRUE(historyNamed) << "the drop-down list\n" << tree.text();
     EXPECT_TRUE(textNamed) << "the word box's text field\n" << tree.text();
     EXPECT_TRUE(tree.find("push button", "設定 ...")) << tree.text();
+    EXPECT_TRUE(tree.find("push button", "戻る")) << tree.text();
+    EXPECT_TRUE(tree.find("push button", "進む")) << tree.text();
     EXPECT_TRUE(tree.find("status bar")) << tree.text();
     EXPECT_TRUE(tree.find("filler", "Alpha: apple")) << "the web view\n" << tree.text();
     EXPECT_EQ(tabs(tree), (Tabs{{"Alpha", true}, {"Beta", false}})) << tree.text();
@@ -74,7 +76,8 @@ TEST_F(AccessibilityTest, SettingsDialogAndItsBoxesKeepTheirCaptionsAsNames)
     ASSERT_TRUE(runUntil([&] { return pref_.get_mapped(); }));
     const AccessibleTree tree = AccessibleTree::read();
     EXPECT_TRUE(tree.find("dialog", "設定 - Wordlark")) << tree.text();
-    for (const char* caption : {"クリップボードをよむ", "フォーカスと同時に検索", "ドラッグ突入と同時に検索", "スクリプトによる後処理"})
+    for (const char* caption :
+        {"クリップボードをよむ", "フォーカスと同時に検索", "ドラッグ突入と同時に検索", "スクリプトによる後処理", "ダブルクリックで検索"})
         EXPECT_TRUE(tree.find("check box", caption)) << caption << "\n" << tree.text();
     EXPECT_TRUE(tree.find("push button", "OK")) << tree.text();
     EXPECT_TRUE(tree.find("push button", "Cancel")) << tree.text();
@@ -83,11 +86,11 @@ TEST_F(AccessibilityTest, SettingsDialogAndItsBoxesKeepTheirCaptionsAsNames)
 
 TEST_F(AccessibilityTest, StatusBarTextIsAnnouncedAsItChanges)
 {
-    int pushes = 0;
-    const std::string event = firstEvent("object:property-change:accessible-name", [&] {
-        form_.RecordStatusBar->push("読み込み中 " + std::to_string(++pushes));
-    });
-    EXPECT_EQ(event, "status bar\t読み込み中 " + std::to_string(pushes));
+    int lookUps = 0;
+    const std::string event = firstEvent("object:property-change:accessible-name",
+        [&] { form_.lookUp("word" + std::string(1, char('a' + ++lookUps % 26))); },
+        [](const std::string& line) { return line.rfind("status bar\t", 0) == 0 && line.size() > 11; });
+    EXPECT_EQ(event.substr(0, event.find(" (")), "status bar\t読み込み中… Alpha") << "the loading line";
 }
 
 }

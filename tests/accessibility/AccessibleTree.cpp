@@ -126,17 +126,19 @@ std::string AccessibleTree::text() const
     return text;
 }
 
-std::string firstEvent(const std::string& eventType, const std::function<void()>& poke)
+std::string firstEvent(const std::string& eventType, const std::function<void()>& poke,
+    const std::function<bool(const std::string&)>& wanted)
 {
     Reader reader({"--listen", std::to_string(getpid()), eventType});
     std::string line;
     if (!reader.readLine(line, 30000) || line != "ready")
         return {};
-    bool arrived = false;
     const gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
-    while (!arrived && g_get_monotonic_time() < deadline) {
+    while (g_get_monotonic_time() < deadline) {
         poke();
-        arrived = reader.readLine(line, 300);
+        while (reader.readLine(line, 300))
+            if (wanted(line))
+                return line;
     }
-    return arrived ? line : std::string();
+    return {};
 }

@@ -31,6 +31,7 @@ private:
     std::vector<AccessibleNode> nodes_;
 };
 
-// "role<TAB>name" of the first object of this process that raises eventType, which poke() is called on
-// until it does (the bridge passes on an event only once it has learnt of the listener); empty if none came.
-std::string firstEvent(const std::string& eventType, const std::function<void()>& poke);
+// "role<TAB>name" of the first object of this process that raises eventType and is wanted; poke() is called
+// until one does (the bridge passes on events only once it has learnt of the listener). Empty if none came.
+std::string firstEvent(const std::string& eventType, const std::function<void()>& poke,
+    const std::function<bool(const std::string&)>& wanted);

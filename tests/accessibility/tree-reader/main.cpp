@@ -1,8 +1,9 @@
 // Prints the accessibility tree of one running process as a screen reader sees it through AT-SPI, one
 // object a line: depth, role, name and the states that matter here, separated by tabs.
 //   accessible-tree PID [MAX_DEPTH]
-//   accessible-tree --listen PID EVENT      prints "ready", then the role and name of the first object of that
-//                                            process that raises EVENT (e.g. object:property-change:accessible-name)
+//   accessible-tree --listen PID EVENT      prints "ready", then the role and name of each object of that
+//                                            process that raises EVENT (e.g. object:property-change:accessible-name),
+//                                            for 30 s
 // Waits up to 20 s for the process to appear on the accessibility bus; exits 1 if it never does.
 #include <atspi/atspi.h>
 
@@ -92,7 +93,6 @@ void onEvent(AtspiEvent* event, void* data)
     std::fflush(stdout);
     g_free(role);
     g_free(name);
-    g_main_loop_quit(listening->loop);
 }
 
 int listen(guint pid, const char* eventType)

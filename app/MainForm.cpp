@@ -70,6 +70,8 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       broker_(View.get()),
       acceptor_(this),
       clipboardHold_(*this),
+      downloads_(View->webView()),
+      navigation_(View->webView()),
       viewName_(View->webView()),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
       topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
@@ -102,6 +104,11 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     Pages->signalChange().connect(sigc::mem_fun(*this, &TMainFormUI::PagesChange));
     View->signalDocumentComplete().connect(sigc::mem_fun(*this, &TMainFormUI::ViewDocumentComplete));
     View->signalPageLost().connect([this](PageLoss) { broker_.forgetLastRequest(); });
+    downloads_.signalRefused().connect([this](const std::string&) {
+        const guint context = RecordStatusBar->get_context_id("downloads");
+        RecordStatusBar->remove_all_messages(context);
+        RecordStatusBar->push(downloadRefusedText, context);
+    });
     // The arrow of the word box leaves the focus in its text field, as a single control would.
     WordEdit->set_focus_on_click(false);
     keepListWithinBox(*WordEdit); // a long word must not widen the history list past the window

@@ -5,6 +5,7 @@
 #include "browser/FailurePage.h"
 #include "browser/LinkPolicy.h"
 #include "browser/NavigationHistory.h"
+#include "browser/NavigationPolicy.h"
 #include "browser/PageContextMenu.h"
 #include "browser/Script.h"
 #include "browser/StatusLine.h"
@@ -12,6 +13,7 @@
 #include "browser/ZoomLevel.h"
 #include "platform/AppEvents.h"
 #include "platform/Clipboard.h"
+#include "platform/DownloadRefusal.h"
 #include "platform/FocusOrder.h"
 #include "platform/PageSelection.h"
 #include "platform/ScaledLayout.h"
@@ -95,6 +97,8 @@ private:
     DropAcceptor acceptor_;
     ScriptRunner runner_;
     ClipboardHold clipboardHold_;
+    DownloadRefusal downloads_;
+    NavigationPolicy navigation_;
     ViewAccessibleName viewName_;
     FocusOrder focusOrder_;
     FocusOrder topRowFocusOrder_; // the word box is one stop: its arrow button is for the mouse

@@ -63,7 +63,9 @@ IDropTarget* registeredTargetOf(GtkWidget* widget)
     return static_cast<IDropTarget*>(g_object_get_data(G_OBJECT(gtk_widget_get_toplevel(widget)), registrationKey));
 }
 
-bool viewTakesDrops(GtkWidget* view) { return webViewTakesDrops(WEBKIT_WEB_VIEW(view)) != WebViewTakesDrops::no; }
+// Only a view told to take drops hands them to WebKit: until a page is attached, and on WebKit's own error pages,
+// a drop would otherwise open the dropped file or address in the view.
+bool viewTakesDrops(GtkWidget* view) { return webViewTakesDrops(WEBKIT_WEB_VIEW(view)) == WebViewTakesDrops::yes; }
 
 Destination destinationOf(GtkWidget* widget)
 {

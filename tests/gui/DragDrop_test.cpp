@@ -199,18 +199,25 @@ TEST_F(DropWindowTest, ADraggedFileEntersWithoutText)
     EXPECT_EQ((std::vector<std::string>{"enter:-", "drop"}), target.calls);
 }
 
-// Before the page has a host handler the web view takes the drop itself (the text lands in the field);
-// afterwards the page never sees it and the text is looked up.
+// From the start the page never sees a drop: before the page has a host handler the window's drop target takes
+// it; only a view told to take drops leaves them to WebKit; with the handler attached, the acceptor takes them.
 TEST_F(DropWindowTest, AttachedPageHandsItsDropsToTheAcceptor)
 {
     DropAcceptor acceptor(this);
     acceptor.registerDropTarget();
     showWithPage();
-    {
-        DragSource source(DragSource::Kind::text, "apple");
+    const auto dropOnField = [this](const std::string& text) {
+        DragSource source(DragSource::Kind::text, text);
         ASSERT_TRUE(dragAlong(source.grabPoint(), {fieldPoint()}));
         ASSERT_TRUE(runUntil([&] { return source.dragsEnded() > 0; }));
-    }
+    };
+    dropOnField("pear");
+    EXPECT_EQ("|0", pageState());
+    EXPECT_EQ((std::vector<std::string>{"pear", "pear"}), lookedUp_);
+
+    lookedUp_.clear();
+    setRegisterAsDropTarget(true);
+    dropOnField("apple");
     EXPECT_EQ("apple|1", pageState());
     EXPECT_TRUE(lookedUp_.empty());
 

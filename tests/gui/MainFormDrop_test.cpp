@@ -31,12 +31,12 @@ using Requests = std::vector<std::string>;
 
 class MainFormDrop : public testing::Test {
 protected:
-    void start(bool searchOnDragEnter)
+    void start(bool searchOnDragEnter, const std::string& siteUrl = "")
     {
         server_.serve("/look", resultPage);
         settings_.reset(new SettingsFile(std::string("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\nSearchOnDragEnter=")
             + (searchOnDragEnter ? "1" : "0") + "\nCallScript=0\nWindowWidth=600\nWindowHeight=500\n"
-            + sitesSection({{"Test", server_.url("/look?w=*")}})));
+            + sitesSection({{"Test", siteUrl.empty() ? server_.url("/look?w=*") : siteUrl}})));
         mainForm_.reset(TMainFormUI::create());
         MainFormUI = mainForm_.get();
         mainForm_->View->signalDocumentComplete().connect([this](IDispatch*, const std::string&) { ++completed_; });
@@ -150,6 +150,27 @@ TEST_F(MainFormDrop, ADroppedFileLooksUpTheTextOfTheLastTextDrag)
     dragFrom(file, {status});
     EXPECT_EQ(Requests{"/look?w=apple"}, requests());
     EXPECT_EQ("apple", word());
+}
+
+TEST_F(MainFormDrop, ADropOntoTheErrorPageOfAFailedFirstLookUpNeverReachesWebKit)
+{
+    std::string refused;
+    {
+        TestServer gone;
+        refused = gone.url("/gone?w=*"); // nothing listens there any more
+    }
+    start(false, refused);
+    mainForm_->search();
+    WebKitWebView* webView = mainForm_->View->webView();
+    ASSERT_TRUE(runUntil([&] { return webkit_web_view_get_uri(webView) && !webkit_web_view_is_loading(webView); }));
+    runFor(300);
+    const std::string errorPage = webkit_web_view_get_uri(webView);
+
+    // WebKit would open a dropped address itself.
+    DragSource file(DragSource::Kind::file, server_.url("/dropped.html"), DragSource::Owner::otherProgram, 20, 160);
+    dragFrom(file, {centreOf(view())});
+    EXPECT_EQ(Requests{}, requests());
+    EXPECT_EQ(errorPage, webkit_web_view_get_uri(webView));
 }
 
 // A word selected in the displayed page and dragged out of it onto the window.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <glibmm/main.h>
 #include <gtkmm/clipboard.h>
+#include <gtkmm/label.h>
 #include <webkit2/webkit2.h>
 
 #include <signal.h>
@@ -143,6 +144,23 @@ TEST_F(MainFormTest, AfterTheWebProcessIsKilledTheSameWordIsSearchedAgainAtOnce)
     pressKeys("Return");
     runFor(500);
     EXPECT_EQ(server_.requests().size(), 2u) << "once shown again, the repeat is dropped as before";
+}
+
+TEST_F(MainFormTest, AResultThatWouldBeSavedIsRefusedAndTheStatusBarSaysSo)
+{
+    TestServer::Page attachment;
+    attachment.body = "not for saving";
+    attachment.contentType = "text/plain";
+    attachment.headers["Content-Disposition"] = "attachment; filename=\"notes.txt\"";
+    server_.serve("/s0", attachment);
+    start(1);
+    pressKeys("Return");
+    const auto statusText = [this] {
+        const auto children = dynamic_cast<Gtk::Container*>(form_->RecordStatusBar->get_message_area())->get_children();
+        const auto* label = children.empty() ? nullptr : dynamic_cast<Gtk::Label*>(children.front());
+        return label ? std::string(label->get_text()) : std::string();
+    };
+    EXPECT_TRUE(runUntil([&] { return statusText() == downloadRefusedText; })) << statusText();
 }
 
 TEST_F(MainFormTest, ClickingAnotherTabSearchesAtOnceAndTheSelectedTabNothing)

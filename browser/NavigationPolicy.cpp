@@ -1,0 +1,91 @@
+#include "browser/NavigationPolicy.h"
+
+#include "platform/MessagePage.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+namespace {
+std::string schemeOf(const std::string& uri)
+{
+    const std::unique_ptr<char, decltype(&g_free)> scheme(g_uri_parse_scheme(uri.c_str()), g_free);
+    if (!scheme)
+        return std::string();
+    const std::unique_ptr<char, decltype(&g_free)> lower(g_ascii_strdown(scheme.get(), -1), g_free);
+    return lower.get();
+}
+
+// Schemes that WebKit shows itself but that are no web page (or, for javascript:, no page at all).
+bool isLocalScheme(const std::string& scheme)
+{
+    for (const char* local : {"file", "data", "blob", "about", "javascript", "filesystem", "resource"})
+        if (scheme == local)
+            return true;
+    return false;
+}
+}
+
+TopLevelVerdict topLevelVerdict(const std::string& uri)
+{
+    const std::string scheme = schemeOf(uri);
+    if (scheme == "http" || scheme == "https" || isMessagePageUri(uri.c_str()))
+        return TopLevelVerdict::show;
+    if (scheme.empty() || isLocalScheme(scheme) || scheme == "wordlark")
+        return TopLevelVerdict::refuse;
+    return TopLevelVerdict::handToDesktop;
+}
+
+bool openOnDesktop(WebKitWebView* view, const std::string& uri)
+{
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    GError* error = nullptr;
+    const bool opened = gtk_show_uri_on_window(
+        GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, uri.c_str(), GDK_CURRENT_TIME, &error);
+    if (error) {
+        g_message("no program opens %s: %s", uri.c_str(), error->message);
+        g_error_free(error);
+    }
+    return opened;
+}
+
+NavigationPolicy::NavigationPolicy(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_ref(view)))
+{
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+}
+
+NavigationPolicy::~NavigationPolicy()
+{
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_object_unref(view_);
+}
+
+int NavigationPolicy::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, NavigationPolicy*)
+{
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        // WebKit names no frame here, so only what never belongs in a frame either is settled now: another
+        // program's scheme. Opened only on a click, so that a page cannot start programs by itself.
+        WebKitNavigationAction* action
+            = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (topLevelVerdict(uri) != TopLevelVerdict::handToDesktop)
+            return FALSE;
+        webkit_policy_decision_ignore(decision);
+        if (webkit_navigation_action_is_user_gesture(action))
+            openOnDesktop(view, uri);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // The response knows whether it is the top-level page; frames may show local content as the page wishes.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response))
+            return FALSE;
+        const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+        if (topLevelVerdict(uri ? uri : "") != TopLevelVerdict::refuse)
+            return FALSE;
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// What the view shows at its top level: web pages (http, https) and the program's own message pages. A page
+// that takes the view to a local file, a data:, blob: or about: address is refused; an address of any other
+// scheme (mailto:, tel: …) belongs to another program: a click on it hands it to the desktop, and the view
+// stays on its page either way, so no error page takes the result page's place.
+#include <string>
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+
+enum class TopLevelVerdict { show, refuse, handToDesktop };
+
+// The verdict for a top-level address, by its scheme alone.
+TopLevelVerdict topLevelVerdict(const std::string& uri);
+
+// Opens uri with the desktop's handler for its scheme, over the view's window; false when none takes it.
+bool openOnDesktop(WebKitWebView* view, const std::string& uri);
+
+class NavigationPolicy {
+public:
+    // Decides view's navigations for as long as this object lives.
+    explicit NavigationPolicy(WebKitWebView* view);
+    ~NavigationPolicy();
+    NavigationPolicy(const NavigationPolicy&) = delete;
+    NavigationPolicy& operator=(const NavigationPolicy&) = delete;
+
+private:
+    static int onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, NavigationPolicy* self);
+
+    WebKitWebView* view_; // a reference is held
+};

@@ -71,7 +71,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       acceptor_(this),
       clipboardHold_(*this),
       downloads_(View->webView()),
-      navigation_(View->webView()),
+      navigationPolicy_(View->webView()),
       viewName_(View->webView()),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
       topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
@@ -148,6 +148,8 @@ void TMainFormUI::search()
     const SearchRequest request(Pages->selectedIndex(), word);
     if (broker_.search(request))
         navigation.resultPageRequested(request);
+    else if (broker_.hasWaitingRequest())
+        runner_.lookUpWaiting();
     viewName_.searched(broker_.sites(), request);
     addToHistory(word);
     WordEdit->set_active(0);
@@ -243,6 +245,7 @@ bool TMainFormUI::FormClose(GdkEventAny*)
         // user no way to quit.
         showException(std::current_exception());
     }
+    runner_.stop(); // a run waiting for its page ends now, with no box
     hide(); // ends the program
     closing_ = false;
     return true;
@@ -269,7 +272,11 @@ void TMainFormUI::ViewDocumentComplete(IDispatch* pDisp, const std::string&)
         return;
     // A copy: the run handles other events while it waits for the page.
     const Site site = sites[index];
+    // Look-ups made meanwhile wait for the run's end.
+    broker_.hold();
     runner_.run(site.script(), document.get());
+    if (const auto sent = broker_.release())
+        navigation.resultPageRequested(*sent);
 }
 
 bool TMainFormUI::WordEditKeyDown(GdkEventKey* event)

@@ -98,7 +98,7 @@ private:
     ScriptRunner runner_;
     ClipboardHold clipboardHold_;
     DownloadRefusal downloads_;
-    NavigationPolicy navigation_;
+    NavigationPolicy navigationPolicy_;
     ViewAccessibleName viewName_;
     FocusOrder focusOrder_;
     FocusOrder topRowFocusOrder_; // the word box is one stop: its arrow button is for the mouse

@@ -2,6 +2,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/MessageBox.h"
+#include "platform/PageLoss.h"
 
 #include <string_view>
 
@@ -38,7 +39,10 @@ void ScriptRunner::run(const std::u16string& script, IDispatch* document)
     WL_ASSERT(SUCCEEDED(hr));
 
     // A faulty script has been reported to the site (OnScriptError) by now; the run goes on to close the engine.
+    running_ = true;
+    lookUpWaiting_ = stopRequested_ = false;
     parser->ParseScriptText(script.c_str(), nullptr, nullptr, nullptr, 0, 0, 0, nullptr, nullptr);
+    running_ = false;
 
     hr = engine->Close();
     WL_ASSERT(SUCCEEDED(hr));
@@ -48,11 +52,14 @@ HRESULT ScriptRunner::QueryInterface(const IID& iid, void** object)
 {
     if (!object)
         return E_POINTER;
-    if (iid != IID_IUnknown && iid != IID_IActiveScriptSite) {
+    if (iid == IID_IActiveScriptSiteInterruptPoll)
+        *object = static_cast<IActiveScriptSiteInterruptPoll*>(this);
+    else if (iid == IID_IUnknown || iid == IID_IActiveScriptSite)
+        *object = static_cast<IActiveScriptSite*>(this);
+    else {
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    *object = static_cast<IActiveScriptSite*>(this);
     AddRef();
     return S_OK;
 }
@@ -100,6 +107,11 @@ HRESULT ScriptRunner::OnScriptError(IActiveScriptError* error)
     std::int32_t position = 0;
     const HRESULT hr = error->GetSourcePosition(&sourceContext, &line, &position);
     WL_ASSERT(SUCCEEDED(hr));
+    EXCEPINFO exception;
+    if (SUCCEEDED(error->GetExceptionInfo(&exception)) && exception.scode == SCRIPT_E_RUNLIMIT) {
+        showMessageBox(pageLossDetail(PageLoss::scriptTimeLimit), "SCRIPT ERROR");
+        return S_OK;
+    }
     showMessageBox("SCRIPT ERROR At line:" + std::to_string(line) + ", pos:" + std::to_string(position), "SCRIPT ERROR");
     return S_OK;
 }
@@ -107,3 +119,10 @@ HRESULT ScriptRunner::OnScriptError(IActiveScriptError* error)
 HRESULT ScriptRunner::OnEnterScript() { return S_OK; }
 
 HRESULT ScriptRunner::OnLeaveScript() { return S_OK; }
+
+HRESULT ScriptRunner::QueryContinue()
+{
+    if (stopRequested_)
+        return S_FALSE;
+    return lookUpWaiting_ ? SCRIPT_S_LOOKUPWAITING : S_OK;
+}

@@ -6,8 +6,9 @@
 
 // Runs a site's script against a loaded page in a fresh "JavaScript" engine, with the page's document visible
 // to the script as `document` and its members as global names; script errors are shown in a box.
-// To the engine it is the script site. One instance serves every run of the main window.
-class ScriptRunner : public IActiveScriptSite {
+// To the engine it is the script site. One instance serves every run of the main window. While a run waits for
+// the page, the window can tell it that a look-up waits, or stop it.
+class ScriptRunner : public IActiveScriptSite, public IActiveScriptSiteInterruptPoll {
 public:
     ScriptRunner() = default;
     ~ScriptRunner();
@@ -17,6 +18,11 @@ public:
     // Returns once the script's top-level code has run and the engine is closed. The text ends at its first
     // zero code unit, if any.
     void run(const std::u16string& script, IDispatch* document);
+    bool running() const { return running_; }
+    // A look-up waits for the run: the page is given the run limit to let the script start, and its dialogs close.
+    void lookUpWaiting() { lookUpWaiting_ = running_; }
+    // Ends the run now, with no box.
+    void stop() { stopRequested_ = running_; }
 
     HRESULT QueryInterface(const IID& iid, void** object) override;
     // The count is kept for the engine's sake; it never ends the runner's life.
@@ -30,8 +36,12 @@ public:
     HRESULT OnScriptError(IActiveScriptError* error) override;
     HRESULT OnEnterScript() override;
     HRESULT OnLeaveScript() override;
+    HRESULT QueryContinue() override;
 
 private:
     std::int32_t refCount_ = 0;
     ComPtr<IDispatch> document_; // the latest run's document, held until the next run replaces it
+    bool running_ = false;
+    bool lookUpWaiting_ = false;
+    bool stopRequested_ = false;
 };

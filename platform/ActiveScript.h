@@ -19,11 +19,19 @@ void SysFreeString(BSTR text);
 // Left opaque: nothing here reads or writes them.
 struct ITypeInfo;
 struct VARIANT;
-struct EXCEPINFO;
+
+// What an error is, beyond its position: scode is the failure code of the error.
+struct EXCEPINFO {
+    HRESULT scode = S_OK;
+};
 
 // The engine has reported the error to its site already.
 constexpr HRESULT SCRIPT_E_REPORTED = static_cast<HRESULT>(0x80020101u);
 constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
+// The run was stopped at its time limit.
+constexpr HRESULT SCRIPT_E_RUNLIMIT = static_cast<HRESULT>(0x80020102u);
+// From QueryContinue: go on, but a look-up waits for the run to end.
+constexpr HRESULT SCRIPT_S_LOOKUPWAITING = static_cast<HRESULT>(0x00000002);
 
 enum SCRIPTSTATE : std::int32_t {
     SCRIPTSTATE_UNINITIALIZED = 0,
@@ -51,9 +59,20 @@ struct IActiveScriptError : IUnknown {
     // Where the error lies: the source context cookie, the line (counted from the starting line the text was
     // handed over with) and the zero-based character position within that line.
     virtual HRESULT GetSourcePosition(std::uint32_t* sourceContext, std::uint32_t* line, std::int32_t* position) = 0;
+    virtual HRESULT GetExceptionInfo(EXCEPINFO* info) = 0;
 
 protected:
     ~IActiveScriptError() = default;
+};
+
+// Implemented by a host that may want a run to end early; the engine asks while it waits for a run.
+// S_OK: go on. SCRIPT_S_LOOKUPWAITING: go on, but the user waits: a page that keeps the script from starting is
+// given the run limit to let it start. S_FALSE: stop the run now, and report nothing.
+struct IActiveScriptSiteInterruptPoll : IUnknown {
+    virtual HRESULT QueryContinue() = 0;
+
+protected:
+    ~IActiveScriptSiteInterruptPoll() = default;
 };
 
 // Implemented by the host: the engine asks it for named items and tells it about errors and state changes.

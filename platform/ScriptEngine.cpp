@@ -2,6 +2,7 @@
 
 #include "platform/ActiveScript.h"
 #include "platform/HtmlDocument.h"
+#include "platform/PageDialogs.h"
 #include "platform/PageLoss.h"
 
 #include <webkit2/webkit2.h>
@@ -13,22 +14,40 @@
 namespace {
 
 constexpr const char* scriptWorld = "wordlark-site-script";
+// The script tells the program as it starts, so that its time limit counts from there.
+constexpr const char* startChannel = "wordlarkScriptStarted";
 
 // Runs in the isolated world, so the page's own globals and its Content-Security-Policy stay out of the way.
-// The text arrives as the argument siteScript and is run by a direct eval inside `with`, so the named items
-// and the document's members are the script's global names. Only plain values come back.
+// The text becomes the body of an arrow function made at the world's global level (an indirect eval), under
+// `with` scopes: the named items innermost, then the document's members. So the script's names are exactly
+// those and the world's own globals (an arrow function has no `arguments`), its declarations stay its own and
+// cannot collide with the runner's, and nothing a page element is named can reach the runner. The scopes come
+// in through a global that removes itself before the script's first line runs. The text starts on the second
+// line of what is evaluated; only plain values come back.
 constexpr const char* runBody = R"js(
+const global = globalThis;
+const items = Object.create(null);
+for (const name of itemNames.split('\n'))
+    if (name)
+        items[name] = document;
+const scopes = [globalMembers ? document : items, items];
+const key = 'wordlarkScope' + String(Math.random()).slice(2);
+Object.defineProperty(global, key, {configurable: true, get() {
+    const scope = scopes.shift();
+    if (!scopes.length)
+        delete global[key];
+    return scope;
+}});
 try {
-    const items = Object.create(null);
-    for (const name of itemNames.split('\n'))
-        if (name)
-            items[name] = document;
-    with (globalMembers ? document : items) with (items) eval(siteScript);
+    window.webkit.messageHandlers.wordlarkScriptStarted.postMessage(runId);
+    (0, eval)('(() => { with (' + key + ') with (' + key + ') {\n' + siteScript + '\n} })')();
     return {ok: true};
 } catch (error) {
-    if (error !== null && typeof error === 'object' && typeof error.line === 'number')
-        return {ok: false, line: error.line, column: error.column};
+    if (error !== null && typeof error === 'object' && typeof error.line === 'number' && error.line > 1)
+        return {ok: false, line: error.line - 1, column: error.column};
     return {ok: false};
+} finally {
+    delete global[key];
 }
 )js";
 
@@ -58,7 +77,10 @@ std::string toUtf8(std::u16string_view text)
 
 class ScriptError final : public IActiveScriptError {
 public:
-    ScriptError(std::uint32_t sourceContext, ScriptPosition where) : sourceContext_(sourceContext), where_(where) {}
+    ScriptError(std::uint32_t sourceContext, ScriptPosition where, HRESULT code)
+        : sourceContext_(sourceContext), where_(where), code_(code)
+    {
+    }
 
     HRESULT QueryInterface(const IID& iid, void** object) override
     {
@@ -90,6 +112,13 @@ public:
             *position = where_.position;
         return S_OK;
     }
+    HRESULT GetExceptionInfo(EXCEPINFO* info) override
+    {
+        if (!info)
+            return E_POINTER;
+        info->scode = code_;
+        return S_OK;
+    }
 
 private:
     ~ScriptError() = default;
@@ -97,6 +126,7 @@ private:
     std::int32_t refCount_ = 0;
     std::uint32_t sourceContext_;
     ScriptPosition where_;
+    HRESULT code_;
 };
 
 // What came back from the page; shared with the callback, which may arrive after the engine gave up waiting.
@@ -105,6 +135,30 @@ struct PageCall {
     bool succeeded = false;
     std::optional<ScriptPosition> errorAt; // from JavaScriptCore's 1-based line and column
 };
+
+// How a run ended when the page did not answer in time, or the host stopped it.
+enum class RunEnd { answered, runLimit, pageNotAnswering, stoppedByHost };
+
+// When the script started in the page, with the dialogs' waiting time then.
+struct RunStart {
+    WebKitWebView* view = nullptr;
+    int runId = 0;
+    bool started = false;
+    gint64 at = 0;
+    gint64 dialogWaitingAt = 0;
+};
+
+void onScriptStarted(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data)
+{
+    auto* start = static_cast<RunStart*>(data);
+    if (start->started || jsc_value_to_int32(webkit_javascript_result_get_js_value(message)) != start->runId)
+        return;
+    start->started = true;
+    start->at = g_get_monotonic_time();
+    start->dialogWaitingAt = pageDialogWaitingTime(start->view);
+}
+
+int nextRunId = 0;
 
 void onPageCallFinished(GObject* view, GAsyncResult* result, gpointer data)
 {
@@ -131,11 +185,6 @@ void onPageCallFinished(GObject* view, GAsyncResult* result, gpointer data)
     g_object_unref(value);
 }
 
-gboolean onRunLimitReached(gpointer data)
-{
-    *static_cast<bool*>(data) = true;
-    return G_SOURCE_REMOVE;
-}
 
 SyntaxChecker& syntaxChecker()
 {
@@ -242,9 +291,9 @@ public:
             return E_FAIL;
 
         const std::string script = toUtf8(code ? std::u16string_view(code) : std::u16string_view());
-        auto reportAt = [&](ScriptPosition where) {
+        auto reportAt = [&](ScriptPosition where, HRESULT code) {
             where.line += startingLineNumber;
-            const ComPtr<IActiveScriptError> error(new ScriptError(sourceContextCookie, where));
+            const ComPtr<IActiveScriptError> error(new ScriptError(sourceContextCookie, where, code));
             site_->OnScriptError(error.get());
             return SCRIPT_E_REPORTED;
         };
@@ -255,16 +304,25 @@ public:
 
         // The whole text is compiled before any of it runs.
         if (const auto syntaxError = syntaxChecker().firstError(script))
-            return reportAt(*syntaxError);
+            return reportAt(*syntaxError, E_FAIL);
 
         site_->OnEnterScript();
-        const auto outcome = runInPage(view, script, visibleNames, globalMembers);
+        PageCall outcome;
+        const RunEnd end = runInPage(view, script, visibleNames, globalMembers, outcome);
         site_->OnLeaveScript();
+        switch (end) {
+        case RunEnd::runLimit:
+            return reportAt(ScriptPosition{0, 0}, SCRIPT_E_RUNLIMIT);
+        case RunEnd::pageNotAnswering:
+        case RunEnd::stoppedByHost:
+            return E_ABORT; // the page's message says what happened, or the host asked for nothing more
+        case RunEnd::answered:
+            break;
+        }
         if (outcome.succeeded)
             return S_OK;
-        // A thrown value that is not an Error, or a script stopped at the run limit, carries no position of its
-        // own; the start of the script stands for it.
-        return reportAt(outcome.errorAt.value_or(ScriptPosition{0, 0}));
+        // A thrown value that is not an Error carries no position of its own; the start of the script stands for it.
+        return reportAt(outcome.errorAt.value_or(ScriptPosition{0, 0}), E_FAIL);
     }
 
 private:
@@ -308,43 +366,86 @@ private:
         return page;
     }
 
-    static PageCall runInPage(
-        WebKitWebView* view, const std::string& script, const std::vector<std::string>& visibleNames, bool globalMembers)
+    // Runs the script in the page and waits, handling other events, until the page answers or the run ends:
+    // at the run limit, counted from the script's start without the time the page's dialogs wait; when a look-up
+    // waits and the page has not let the script start within the limit; or when the host asks to stop.
+    RunEnd runInPage(WebKitWebView* view, const std::string& script, const std::vector<std::string>& visibleNames,
+        bool globalMembers, PageCall& outcome)
     {
         // WebKit takes no arrays as arguments; a name with a line break could never be named by a script.
         std::string names;
         for (const std::string& name : visibleNames)
             names += name + '\n';
+        RunStart start;
+        start.view = view;
+        start.runId = ++nextRunId;
         GVariantBuilder arguments;
         g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
         g_variant_builder_add(&arguments, "{sv}", "siteScript", g_variant_new_string(script.c_str()));
         g_variant_builder_add(&arguments, "{sv}", "itemNames", g_variant_new_string(names.c_str()));
         g_variant_builder_add(&arguments, "{sv}", "globalMembers", g_variant_new_int32(globalMembers ? 1 : 0));
+        g_variant_builder_add(&arguments, "{sv}", "runId", g_variant_new_int32(start.runId));
 
         g_object_ref(view);
+        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+        if (!g_object_get_data(G_OBJECT(content), startChannel)) {
+            webkit_user_content_manager_register_script_message_handler_in_world(content, startChannel, scriptWorld);
+            g_object_set_data(G_OBJECT(content), startChannel, GINT_TO_POINTER(1));
+        }
+        const gulong startHandler = g_signal_connect(content,
+            (std::string("script-message-received::") + startChannel).c_str(), G_CALLBACK(onScriptStarted), &start);
         GCancellable* cancellable = g_cancellable_new();
         const auto call = std::make_shared<PageCall>();
         webkit_web_view_call_async_javascript_function(view, runBody, -1, g_variant_builder_end(&arguments),
             scriptWorld, scriptWorld, cancellable, onPageCallFinished, new std::shared_ptr<PageCall>(call));
 
-        // A nested loop, as a modal box has: the page answers through the main loop.
-        bool limitReached = false;
-        const guint limit = g_timeout_add_seconds(scriptRunLimitSeconds, onRunLimitReached, &limitReached);
-        while (!call->finished && !limitReached)
+        void* poll = nullptr;
+        site_->QueryInterface(IID_IActiveScriptSiteInterruptPoll, &poll);
+        const ComPtr<IActiveScriptSiteInterruptPoll> host(static_cast<IActiveScriptSiteInterruptPoll*>(poll), false);
+        // A nested loop, as a modal box has: the page answers through the main loop. The tick looks at the clock.
+        const guint tick = g_timeout_add(50, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr);
+        constexpr gint64 limit = gint64(scriptRunLimitSeconds) * G_USEC_PER_SEC;
+        gint64 lookUpWaitingSince = 0;
+        RunEnd end = RunEnd::answered;
+        while (!call->finished) {
             g_main_context_iteration(nullptr, TRUE);
+            if (call->finished)
+                break;
+            const gint64 now = g_get_monotonic_time();
+            const HRESULT wish = host ? host->QueryContinue() : S_OK;
+            if (wish == S_FALSE) {
+                end = RunEnd::stoppedByHost;
+                break;
+            }
+            if (wish == SCRIPT_S_LOOKUPWAITING) {
+                closePageDialogs(view); // the page is about to go: its dialog goes with it
+                if (!lookUpWaitingSince)
+                    lookUpWaitingSince = now;
+            }
+            if (start.started && now - start.at - (pageDialogWaitingTime(view) - start.dialogWaitingAt) >= limit) {
+                end = RunEnd::runLimit;
+                break;
+            }
+            if (!start.started && lookUpWaitingSince && now - lookUpWaitingSince >= limit) {
+                end = RunEnd::pageNotAnswering;
+                break;
+            }
+        }
+        g_source_remove(tick);
+        g_signal_handler_disconnect(content, startHandler);
 
-        PageCall outcome;
-        if (limitReached) {
-            // The script never ended: its web process goes, and the page with it; the next page gets a new one.
-            g_cancellable_cancel(cancellable);
-            stopPage(view, PageLoss::scriptTimeLimit);
-        } else {
-            g_source_remove(limit);
+        if (end == RunEnd::answered)
             outcome = *call;
+        else {
+            g_cancellable_cancel(cancellable);
+            // The script or the page never ended: its web process goes, and the page with it; the next page gets a
+            // new one. A host that stopped the run is going away, and its view with it.
+            if (end != RunEnd::stoppedByHost)
+                stopPage(view, end == RunEnd::runLimit ? PageLoss::scriptTimeLimit : PageLoss::notAnswering);
         }
         g_object_unref(cancellable);
         g_object_unref(view);
-        return outcome;
+        return end;
     }
 
     std::int32_t refCount_ = 0;

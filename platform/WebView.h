@@ -7,6 +7,7 @@
 #include "platform/PageLoss.h"
 
 #include <sigc++/signal.h>
+#include <memory>
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -74,6 +75,7 @@ private:
     BrowserObject browserObject_;
     DocumentCompleteSignal documentComplete_;
     PageLostSignal pageLost_;
+    std::unique_ptr<class PageDialogs> dialogs_;
     bool hasDocument_ = false;
     bool loadFailed_ = false;
     bool errorPagePending_ = false;

@@ -2,6 +2,8 @@
 
 #include "settings/Preferences.h"
 
+#include <utility>
+
 SearchBroker::SearchBroker(BrowserControl* browser)
     : sites_(Preferences::instance().sites()), lastRequest_(), browser_(browser)
 {
@@ -12,6 +14,10 @@ bool SearchBroker::search(const SearchRequest& request)
     // With no sites configured the window asks for tab -1; that is no search at all.
     if (request.siteId < 0 || static_cast<std::size_t>(request.siteId) >= sites_->size())
         return false;
+    if (held_) {
+        waiting_ = request;
+        return false;
+    }
     if (request == lastRequest_)
         return false;
     const URLString url = sites_->at(static_cast<std::size_t>(request.siteId)).queryURL(request.word);
@@ -20,4 +26,13 @@ bool SearchBroker::search(const SearchRequest& request)
     lastRequest_.word = request.word;
     lastRequest_.siteId = request.siteId;
     return true;
+}
+
+std::optional<SearchRequest> SearchBroker::release()
+{
+    held_ = false;
+    const SearchRequest waiting = std::exchange(waiting_, SearchRequest());
+    if (waiting.siteId >= 0 && search(waiting))
+        return waiting;
+    return std::nullopt;
 }

@@ -2,6 +2,7 @@
 #include "search/Site.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct SearchRequest {
@@ -27,9 +28,16 @@ public:
     void remember(const SearchRequest& request) { lastRequest_ = request; }
     // The last request's page was lost or never arrived: the same request navigates again.
     void forgetLastRequest() { lastRequest_ = SearchRequest(); }
+    // While held, a search waits instead of navigating; release carries out the latest one that waited (a repeat
+    // of the last request is dropped then, as always) and gives it back if it navigated.
+    void hold() { held_ = true; }
+    std::optional<SearchRequest> release();
+    bool hasWaitingRequest() const { return held_ && waiting_.siteId >= 0; }
 
 private:
     const SiteList* sites_;
     SearchRequest lastRequest_;
+    bool held_ = false;
+    SearchRequest waiting_;
     BrowserControl* browser_;
 };

@@ -94,6 +94,49 @@ TEST_F(SearchBrokerTest, ARequestWhoseNavigationFailedIsNotRemembered)
         browser.urls);
 }
 
+TEST_F(SearchBrokerTest, ALostPagesRequestCountsAsNotSent)
+{
+    RecordingBrowser browser;
+    SearchBroker broker(&browser);
+    broker.search({0, "cat"});
+    broker.forgetLastRequest();
+    broker.search({0, "cat"});
+    broker.search({0, "cat"});
+    EXPECT_EQ(2u, browser.urls.size());
+}
+
+TEST_F(SearchBrokerTest, WhileHeldTheLatestRequestWaitsAndIsSentOnRelease)
+{
+    const struct {
+        const char* what;
+        std::vector<SearchRequest> whileHeld;
+        bool pageLost;
+        std::vector<URLString> urlsAfterRelease;
+    } cases[] = {
+        {"nothing asked", {}, false, {u"https://wiki.example/cat"}},
+        {"the latest of several", {{0, "dog"}, {1, "fox"}}, false, {u"https://wiki.example/cat", u"https://wiki.example/fox"}},
+        {"a repeat of the shown page", {{1, "cat"}}, false, {u"https://wiki.example/cat"}},
+        {"a repeat of a lost page", {{1, "cat"}}, true, {u"https://wiki.example/cat", u"https://wiki.example/cat"}},
+        {"outside the list", {{5, "cat"}}, false, {u"https://wiki.example/cat"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingBrowser browser;
+        SearchBroker broker(&browser);
+        broker.search({1, "cat"});
+        broker.hold();
+        for (const SearchRequest& request : c.whileHeld)
+            broker.search(request);
+        EXPECT_EQ(1u, browser.urls.size()) << "nothing navigates while held";
+        EXPECT_EQ(!c.whileHeld.empty() && c.whileHeld.back().siteId < 2, broker.hasWaitingRequest());
+        if (c.pageLost)
+            broker.forgetLastRequest();
+        broker.release();
+        EXPECT_FALSE(broker.hasWaitingRequest());
+        EXPECT_EQ(c.urlsAfterRelease, browser.urls);
+    }
+}
+
 class SearchBrokerWithoutSettingsTest : public ExeSideSettings {};
 
 TEST_F(SearchBrokerWithoutSettingsTest, NoSitesMeansNoNavigation)

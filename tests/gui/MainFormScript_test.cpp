@@ -2,6 +2,7 @@
 
 #include "app/PrefForm.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/PageLoss.h"
 #include "platform/core/ExePath.h"
 #include "platform/ScriptEngine.h"
 #include "settings/Preferences.h"
@@ -15,18 +16,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 
 // The program's windows on one site whose script counts its runs in the page's body.
 class MainFormScript : public testing::Test {
 protected:
-    void start(bool callScript)
+    void start(bool callScript,
+        const std::string& script = "body.dataset.runs = String(Number(body.dataset.runs || 0) + 1);\r\n"
+                                    "title = 'script ran';\r\n")
     {
         scriptPath_ = exeDirectory() + "/main-form-script-test.js";
-        std::ofstream(scriptPath_, std::ios::binary | std::ios::trunc)
-            << "body.dataset.runs = String(Number(body.dataset.runs || 0) + 1);\r\n"
-               "title = 'script ran';\r\n";
+        std::ofstream(scriptPath_, std::ios::binary | std::ios::trunc) << script;
         settings_.reset(new SettingsFile(std::string("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\nCallScript=")
             + (callScript ? "1" : "0") + "\n[Sites]\nNumSites=1\nSite0.Name=site\nSite0.URL=" + server_.url("/*")
             + "\nSite0.ScriptName=main-form-script-test.js\n"));
@@ -98,6 +100,68 @@ TEST_F(MainFormScript, RunsNothingWhenScriptsAreOff)
 
     EXPECT_EQ(read("document.title"), "plain");
     EXPECT_EQ(read("document.body.dataset.runs"), "undefined");
+}
+
+// Searches the word from within the run that the page's completion starts, after delayMs.
+void searchDuringTheRun(TMainFormUI& form, const std::string& word, int delayMs)
+{
+    struct Later {
+        TMainFormUI* form;
+        std::string word;
+    };
+    g_timeout_add(delayMs, [](gpointer data) -> gboolean {
+        const std::unique_ptr<Later> later(static_cast<Later*>(data));
+        later->form->WordEdit->get_entry()->set_text(later->word);
+        later->form->search();
+        return G_SOURCE_REMOVE;
+    }, new Later{&form, word});
+}
+
+TEST_F(MainFormScript, ALookUpDuringAnEndlessScriptIsCarriedOutWhenTheLimitStopsIt)
+{
+    server_.serve("/endless", "<!doctype html><title>endless</title>");
+    start(true, "if (location.pathname === '/endless') for (;;) {}\n");
+    searchDuringTheRun(*form_, "next", 1000);
+    lookUp("endless");
+    ASSERT_EQ(answerer_.boxes().size(), 1u);
+    EXPECT_EQ(answerer_.boxes()[0].title, "SCRIPT ERROR");
+    EXPECT_EQ(answerer_.boxes()[0].text, pageLossDetail(PageLoss::scriptTimeLimit));
+    ASSERT_TRUE(runUntil([&] { return !server_.requests().empty() && server_.requests().back() == "/next"; }));
+
+    // The lost page's word counts as not sent.
+    server_.clearRequests();
+    form_->WordEdit->get_entry()->set_text("endless");
+    form_->search();
+    EXPECT_TRUE(runUntil([&] { return !server_.requests().empty(); }, 20000));
+}
+
+TEST_F(MainFormScript, APageThatKeepsTheScriptFromStartingIsStoppedOnlyWhenALookUpWaits)
+{
+    server_.serve("/stuck", "<!doctype html><title>stuck</title><body><script>"
+                            "addEventListener('load', () => setTimeout(() => { for (;;) {} }, 0));</script></body>");
+    start(true, "title = 'script ran';\n");
+    searchDuringTheRun(*form_, "next", 12000); // the page hangs 12 s before anyone waits
+    const gint64 before = g_get_monotonic_time();
+    lookUp("stuck");
+    EXPECT_GE(g_get_monotonic_time() - before, 20 * G_USEC_PER_SEC) << "given the limit once the look-up waits";
+    EXPECT_TRUE(answerer_.boxes().empty()) << "the site script never ran";
+    EXPECT_TRUE(runUntil([&] { return !server_.requests().empty() && server_.requests().back() == "/next"; }));
+}
+
+TEST_F(MainFormScript, ClosingTheWindowDuringARunStopsItWithoutABox)
+{
+    server_.serve("/endless", "<!doctype html><title>endless</title>");
+    start(true, "for (;;) {}\n");
+    g_timeout_add(1000, [](gpointer window) -> gboolean {
+        static_cast<Gtk::Window*>(window)->close();
+        return G_SOURCE_REMOVE;
+    }, form_.get());
+    const gint64 before = g_get_monotonic_time();
+    lookUp("endless");
+    EXPECT_LT(g_get_monotonic_time() - before, 5 * G_USEC_PER_SEC);
+    EXPECT_FALSE(form_->get_visible());
+    runFor(500);
+    EXPECT_TRUE(answerer_.boxes().empty());
 }
 
 } // namespace

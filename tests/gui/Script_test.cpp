@@ -1,6 +1,8 @@
 #include "browser/Script.h"
 #include "platform/ActiveScript.h"
 #include "platform/HtmlDocument.h"
+#include "platform/PageDialogs.h"
+#include "platform/PageLoss.h"
 #include "platform/ScriptEngine.h"
 #include "support/AppFixture.h"
 #include "support/Loop.h"
@@ -34,9 +36,14 @@ public:
         gtk_window_set_default_size(GTK_WINDOW(window_), 640, 480);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+        dialogs_.reset(new PageDialogs(view_));
         gtk_widget_show_all(window_);
     }
-    ~PageWindow() { gtk_widget_destroy(window_); }
+    ~PageWindow()
+    {
+        dialogs_.reset();
+        gtk_widget_destroy(window_);
+    }
     PageWindow(const PageWindow&) = delete;
     PageWindow& operator=(const PageWindow&) = delete;
 
@@ -61,6 +68,7 @@ private:
     GtkWidget* window_;
     WebKitWebView* view_;
     bool loaded_ = false;
+    boost::scoped_ptr<PageDialogs> dialogs_;
 };
 
 std::vector<std::string> textsOf(const MessageBoxAnswerer& answerer)
@@ -157,6 +165,38 @@ TEST_F(SiteScriptOnPage, EmptyScriptAndTextAfterAZeroCodeUnitShowNothing)
     EXPECT_EQ(textsOf(*answerer_), std::vector<std::string>{});
 }
 
+TEST_F(SiteScriptOnPage, SeesTheDocumentItsMembersAndTheWindowButNothingOfTheRunner)
+{
+    ASSERT_TRUE(page_.load(server_.url("/page")));
+
+    runOn(u"body.dataset.names = [typeof siteScript, typeof itemNames, typeof globalMembers, typeof arguments,"
+          u" typeof items, typeof scopes, typeof key, typeof global].join();\n"
+          u"body.dataset.window = String(defaultView === document.defaultView && typeof defaultView.location);");
+
+    EXPECT_EQ(page_.read("document.body.dataset.names"),
+        "undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined");
+    EXPECT_EQ(page_.read("document.body.dataset.window"), "object");
+    EXPECT_EQ(textsOf(*answerer_), std::vector<std::string>{});
+}
+
+TEST_F(SiteScriptOnPage, NoDeclarationOfTheScriptAndNoElementNameOfThePageStopsTheRun)
+{
+    server_.serve("/named", "<!doctype html><title>named</title><ul><li>a</li><li>b</li></ul>"
+                            "<img name=siteScript><img name=eval><img name=document><form name=key></form>");
+    for (int run = 0; run < 2; ++run) { // the second run on the same page meets what the first declared
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(page_.load(server_.url("/named")));
+        runOn(u"var items = querySelectorAll('li');\n"
+              u"var eval = 1, siteScript = 2, arguments = 3;\n"
+              u"let scopes = 4; const key = 5; function global() {}\n"
+              u"title = 'items ' + items.length + ' ' + (document === defaultView.document);");
+        EXPECT_EQ(page_.read("document.title"), "items 2 true");
+        runOn(u"title = 'again';");
+        EXPECT_EQ(page_.read("document.title"), "again");
+    }
+    EXPECT_EQ(textsOf(*answerer_), std::vector<std::string>{});
+}
+
 TEST_F(SiteScriptOnPage, ScriptErrorsShowTheirPositionAndTheNextPageRunsNormally)
 {
     struct Case {
@@ -171,6 +211,9 @@ TEST_F(SiteScriptOnPage, ScriptErrorsShowTheirPositionAndTheNextPageRunsNormally
         // A SyntaxError raised while running is a runtime error like any other.
         {u"var a;\n  querySelector('!!');", "SCRIPT ERROR At line:1, pos:15"},
         {u"throw 'not an Error object';", "SCRIPT ERROR At line:0, pos:0"},
+        // Names the runner once used itself: positions stay in the script's own text.
+        {u"var items = 1;\nvar a = 1;\n\nvar b = ;", "SCRIPT ERROR At line:3, pos:8"},
+        {u"var items = querySelectorAll('p');\n  missing();", "SCRIPT ERROR At line:1, pos:9"},
     };
     for (const Case& errorCase : cases) {
         SCOPED_TRACE(narrow(errorCase.script));
@@ -193,12 +236,53 @@ TEST_F(SiteScriptOnPage, AnEndlessScriptIsStoppedAndTheNextPageRunsNormally)
 {
     ASSERT_TRUE(page_.load(server_.url("/page")));
     runOn(u"title = 'looping';\nfor (;;) {}");
-    ASSERT_EQ(textsOf(*answerer_), std::vector<std::string>{"SCRIPT ERROR At line:0, pos:0"});
+    ASSERT_EQ(answerer_->boxes().size(), 1u);
+    EXPECT_EQ(answerer_->boxes()[0].title, "SCRIPT ERROR");
+    EXPECT_EQ(answerer_->boxes()[0].text, pageLossDetail(PageLoss::scriptTimeLimit));
 
     ASSERT_TRUE(page_.load(server_.url("/page?after")));
     answerer_.reset(new MessageBoxAnswerer);
     runOn(u"title = 'after the loop';");
     EXPECT_EQ(page_.read("document.title"), "after the loop");
+    EXPECT_EQ(textsOf(*answerer_), std::vector<std::string>{});
+}
+
+TEST_F(SiteScriptOnPage, TheLimitCountsNeitherThePagesOwnScriptsBeforeTheRunNorADialogWaitingForTheUser)
+{
+    // The page keeps its process busy for 3 s after it has loaded; the script's dialog waits 8 s for an answer;
+    // then the script works for 3 s: 14 s in all, 3 s of them the script's own.
+    server_.serve("/busy", "<!doctype html><title>busy</title><body><script>"
+                           "addEventListener('load', () => setTimeout(() => { const end = Date.now() + 3000;"
+                           " while (Date.now() < end); }, 0));</script></body>");
+    ASSERT_TRUE(page_.load(server_.url("/busy")));
+    answerer_.reset();
+    struct Answer {
+        boost::scoped_ptr<MessageBoxAnswerer>* answerer;
+        std::string dialogText;
+    } answer{&answerer_, ""};
+    g_timeout_add(11000, [](gpointer data) -> gboolean {
+        auto* answer = static_cast<Answer*>(data);
+        GList* toplevels = gtk_window_list_toplevels();
+        for (GList* item = toplevels; item; item = item->next)
+            if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+                gchar* text = nullptr;
+                g_object_get(item->data, "text", &text, nullptr);
+                answer->dialogText = text ? text : "";
+                g_free(text);
+                gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_OK);
+            }
+        g_list_free(toplevels);
+        answer->answerer->reset(new MessageBoxAnswerer); // a box of the run, if any, is noted and answered
+        return G_SOURCE_REMOVE;
+    }, &answer);
+    const gint64 before = g_get_monotonic_time();
+
+    runOn(u"alert('waiting for you');\nconst end = Date.now() + 3000;\nwhile (Date.now() < end);\ntitle = 'finished';");
+
+    EXPECT_GE(g_get_monotonic_time() - before, 13 * G_USEC_PER_SEC);
+    EXPECT_EQ(answer.dialogText, "waiting for you") << "the page's dialog is the program's own window";
+    EXPECT_EQ(page_.read("document.title"), "finished");
+    ASSERT_TRUE(answerer_);
     EXPECT_EQ(textsOf(*answerer_), std::vector<std::string>{});
 }
 
@@ -316,6 +400,11 @@ private:
             *context = 0;
             *line = 4294967295u;
             *position = -1;
+            return S_OK;
+        }
+        HRESULT GetExceptionInfo(EXCEPINFO* info) override
+        {
+            info->scode = E_FAIL;
             return S_OK;
         }
     };
@@ -453,6 +542,11 @@ TEST(ScriptRunnerSite, AnswersAsAScriptSite)
         IID iid;
         HRESULT result;
     };
+    void* poll = nullptr;
+    ASSERT_EQ(runner.QueryInterface(IID_IActiveScriptSiteInterruptPoll, &poll), S_OK);
+    EXPECT_EQ(poll, static_cast<IActiveScriptSiteInterruptPoll*>(&runner));
+    EXPECT_EQ(runner.QueryContinue(), S_OK) << "outside a run nothing waits";
+    EXPECT_EQ(runner.Release(), 0);
     for (const Case& asked : {Case{IID_IUnknown, S_OK}, Case{IID_IActiveScriptSite, S_OK},
              Case{IID_IActiveScript, E_NOINTERFACE}, Case{IID_IDispatch, E_NOINTERFACE},
              Case{IID_IDropTarget, E_NOINTERFACE}}) {

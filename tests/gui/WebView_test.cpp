@@ -191,6 +191,28 @@ TEST_F(WebViewTest, ALostPageIsReplacedByAMessagePageThatNamesTheCauseAndOffersT
     EXPECT_TRUE(runUntil([&] { return topLevelCompleted(); }));
 }
 
+TEST_F(WebViewTest, APagesDialogIsAWindowOverTheViewsWindowAndGoesWithItsPage)
+{
+    server_.serve("/alert", "<!doctype html><title>alert</title><script>setTimeout(() => alert('from the page'), 0)</script>");
+    view_.Navigate(wide(server_.url("/alert")));
+    GtkWidget* dialog = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        GList* toplevels = gtk_window_list_toplevels();
+        for (GList* item = toplevels; item; item = item->next)
+            if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+                dialog = GTK_WIDGET(item->data);
+        g_list_free(toplevels);
+        return dialog != nullptr;
+    }));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), window_.gobj());
+    g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&dialog));
+
+    completions_.clear();
+    view_.Navigate(wide(server_.url("/after")));
+    EXPECT_TRUE(runUntil([&] { return topLevelCompleted(); }));
+    EXPECT_EQ(dialog, nullptr) << "the dialog closed with its page";
+}
+
 TEST_F(WebViewTest, AMessagePageShowsItsTextsAsPlainText)
 {
     showMessagePage(view_.webView(), "<b>題</b>", "a & <script>document.title='ran'</script>", "javascript:alert(1)");

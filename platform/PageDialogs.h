@@ -1,0 +1,49 @@
+#pragma once
+// The dialogs that a page's scripts open (alert, confirm, prompt, print), shown over the view's window instead
+// of being drawn inside the view, and closed with their page: when the view starts another page or loses its
+// web process, an open dialog goes as if cancelled. A page that asks before it is left is never asked about:
+// it may always go. The time that dialogs wait for the user is kept per view, so that a script's run limit can
+// leave it out.
+#include <cstdint>
+#include <vector>
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitScriptDialog WebKitScriptDialog;
+typedef struct _WebKitPrintOperation WebKitPrintOperation;
+typedef struct _GtkWidget GtkWidget;
+
+class PageDialogs {
+public:
+    // Handles view's dialogs for as long as this object lives.
+    explicit PageDialogs(WebKitWebView* view);
+    ~PageDialogs();
+    PageDialogs(const PageDialogs&) = delete;
+    PageDialogs& operator=(const PageDialogs&) = delete;
+
+    // Closes every open dialog as if cancelled.
+    void closeAll();
+
+private:
+    struct Open {
+        WebKitScriptDialog* dialog; // a reference is held
+        GtkWidget* window;
+        GtkWidget* entry; // for a prompt, else null
+    };
+
+    static int onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs* self);
+    static int onPrint(WebKitWebView* view, WebKitPrintOperation* operation, PageDialogs* self);
+    static void onResponse(GtkWidget* window, int response, PageDialogs* self);
+    void answer(GtkWidget* window, bool confirmed);
+    void opened();
+    void closed();
+
+    WebKitWebView* view_;
+    std::vector<Open> open_;
+};
+
+// How long, in microseconds, dialogs of view's pages have waited for the user so far, the open ones included.
+std::int64_t pageDialogWaitingTime(WebKitWebView* view);
+// Whether a dialog of view's page is open now.
+bool pageDialogOpen(WebKitWebView* view);
+// Closes the open dialogs of view's page as if cancelled.
+void closePageDialogs(WebKitWebView* view);

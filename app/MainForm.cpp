@@ -103,12 +103,13 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     signal_show().connect(sigc::mem_fun(*this, &TMainFormUI::FormShow));
     Pages->signalChange().connect(sigc::mem_fun(*this, &TMainFormUI::PagesChange));
     View->signalDocumentComplete().connect(sigc::mem_fun(*this, &TMainFormUI::ViewDocumentComplete));
-    View->signalPageLost().connect([this](PageLoss) { broker_.forgetLastRequest(); });
-    downloads_.signalRefused().connect([this](const std::string&) {
-        const guint context = RecordStatusBar->get_context_id("downloads");
-        RecordStatusBar->remove_all_messages(context);
-        RecordStatusBar->push(downloadRefusedText, context);
+    View->signalPageLost().connect([this](PageLoss cause) {
+        broker_.forgetLastRequest();
+        // The look-up that waited for the page replaces its message page at once: the bar says what happened.
+        if (cause == PageLoss::notAnswering)
+            showStatusNote(pageLossDetail(cause));
     });
+    downloads_.signalRefused().connect([this](const std::string&) { showStatusNote(downloadRefusedText); });
     // The arrow of the word box leaves the focus in its text field, as a single control would.
     WordEdit->set_focus_on_click(false);
     keepListWithinBox(*WordEdit); // a long word must not widen the history list past the window
@@ -252,6 +253,13 @@ bool TMainFormUI::FormClose(GdkEventAny*)
 }
 
 void TMainFormUI::FormShow() { acceptor_.registerDropTarget(); }
+
+void TMainFormUI::showStatusNote(const std::string& text)
+{
+    const guint context = RecordStatusBar->get_context_id("notes");
+    RecordStatusBar->remove_all_messages(context);
+    RecordStatusBar->push(text, context);
+}
 
 void TMainFormUI::PagesChange() { search(); }
 

@@ -13,7 +13,9 @@ typedef struct _JSCValue JSCValue;
 // Registers the WebKit-backed engine under the ProgID "JavaScript".
 void registerWebKitScriptEngine();
 
-// How long a script may run before the engine gives up on it and ends the page's web process.
+// How long a script may run before the engine gives up on it and ends the page's web process: counted from the
+// script's start, without the time its page's dialogs wait for the user. A page that keeps a waiting look-up from
+// the script or from loading is given as long.
 constexpr int scriptRunLimitSeconds = 10;
 
 // Zero-based line, and zero-based position within that line in UTF-16 code units.

@@ -5,6 +5,7 @@
 #include "platform/WebDataFolders.h"
 #include "platform/MessagePage.h"
 #include "platform/PageDialogs.h"
+#include "platform/UnansweredNavigation.h"
 #include "platform/WebViewDropState.h"
 
 #include <glibmm/exceptionhandler.h>
@@ -83,6 +84,7 @@ WebView::WebView(Gtk::Container& container)
     g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
     dialogs_ = std::make_unique<PageDialogs>(view_);
+    unanswered_ = std::make_unique<UnansweredNavigation>(view_);
     // A message to the page starts the web process now, while the window is still being built, rather than at
     // the first Navigate; it loads no document, so nothing completes. No one in the page answers it.
     webkit_web_view_send_message_to_page(view_, webkit_user_message_new("wordlark-warm-up", nullptr), nullptr,
@@ -97,6 +99,7 @@ WebView::WebView(Gtk::Container& container)
 
 WebView::~WebView()
 {
+    unanswered_.reset();
     dialogs_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
@@ -106,7 +109,9 @@ WebView::~WebView()
 void WebView::Navigate(const URLString& url)
 {
     dialogs_->closeAll(); // they belong to the page that goes
-    webkit_web_view_load_uri(view_, toUtf8(url).c_str());
+    const std::string address = toUtf8(url);
+    unanswered_->navigating(address);
+    webkit_web_view_load_uri(view_, address.c_str());
 }
 
 void WebView::setRegisterAsDropTarget(bool registered) { setWebViewTakesDrops(view_, registered); }

@@ -76,6 +76,7 @@ private:
     DocumentCompleteSignal documentComplete_;
     PageLostSignal pageLost_;
     std::unique_ptr<class PageDialogs> dialogs_;
+    std::unique_ptr<class UnansweredNavigation> unanswered_;
     bool hasDocument_ = false;
     bool loadFailed_ = false;
     bool errorPagePending_ = false;

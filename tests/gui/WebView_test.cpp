@@ -213,6 +213,24 @@ TEST_F(WebViewTest, APagesDialogIsAWindowOverTheViewsWindowAndGoesWithItsPage)
     EXPECT_EQ(dialog, nullptr) << "the dialog closed with its page";
 }
 
+TEST_F(WebViewTest, APageHangingOnItsOwnIsStoppedOnlyWhenItKeepsANavigationWaiting)
+{
+    std::vector<PageLoss> losses;
+    view_.signalPageLost().connect([&](PageLoss cause) { losses.push_back(cause); });
+    server_.serve("/hang", "<!doctype html><title>hang</title><script>"
+                           "addEventListener('load', () => setTimeout(() => { for (;;) {} }, 0));</script>");
+    view_.Navigate(wide(server_.url("/hang")));
+    ASSERT_TRUE(runUntil([&] { return topLevelCompleted(); }));
+    runFor(11000);
+    EXPECT_TRUE(losses.empty()) << "nobody waits for the page";
+
+    completions_.clear();
+    view_.Navigate(wide(server_.url("/after")));
+    ASSERT_TRUE(runUntil([&] { return topLevelCompleted(); }, 30000));
+    EXPECT_EQ(losses, std::vector<PageLoss>{PageLoss::notAnswering});
+    EXPECT_EQ(completions_.back().url, server_.url("/after"));
+}
+
 TEST_F(WebViewTest, AMessagePageShowsItsTextsAsPlainText)
 {
     showMessagePage(view_.webView(), "<b>題</b>", "a & <script>document.title='ran'</script>", "javascript:alert(1)");

@@ -1,8 +1,8 @@
 #include "browser/NavigationPolicy.h"
 
+#include "browser/LinkPolicy.h"
 #include "platform/MessagePage.h"
 
-#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
@@ -37,19 +37,6 @@ TopLevelVerdict topLevelVerdict(const std::string& uri)
     return TopLevelVerdict::handToDesktop;
 }
 
-bool openOnDesktop(WebKitWebView* view, const std::string& uri)
-{
-    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    GError* error = nullptr;
-    const bool opened = gtk_show_uri_on_window(
-        GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, uri.c_str(), GDK_CURRENT_TIME, &error);
-    if (error) {
-        g_message("no program opens %s: %s", uri.c_str(), error->message);
-        g_error_free(error);
-    }
-    return opened;
-}
-
 NavigationPolicy::NavigationPolicy(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_ref(view)))
 {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
@@ -61,7 +48,7 @@ NavigationPolicy::~NavigationPolicy()
     g_object_unref(view_);
 }
 
-int NavigationPolicy::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, NavigationPolicy*)
+int NavigationPolicy::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, int type, NavigationPolicy*)
 {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         // WebKit names no frame here, so only what never belongs in a frame either is settled now: another
@@ -73,7 +60,7 @@ int NavigationPolicy::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* 
             return FALSE;
         webkit_policy_decision_ignore(decision);
         if (webkit_navigation_action_is_user_gesture(action))
-            openOnDesktop(view, uri);
+            LinkPolicy::openOnDesktop(uri);
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {

@@ -13,9 +13,6 @@ enum class TopLevelVerdict { show, refuse, handToDesktop };
 // The verdict for a top-level address, by its scheme alone.
 TopLevelVerdict topLevelVerdict(const std::string& uri);
 
-// Opens uri with the desktop's handler for its scheme, over the view's window; false when none takes it.
-bool openOnDesktop(WebKitWebView* view, const std::string& uri);
-
 class NavigationPolicy {
 public:
     // Decides view's navigations for as long as this object lives.

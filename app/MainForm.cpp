@@ -107,9 +107,9 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
         broker_.forgetLastRequest();
         // The look-up that waited for the page replaces its message page at once: the bar says what happened.
         if (cause == PageLoss::notAnswering)
-            showStatusNote(pageLossDetail(cause));
+            statusLine.showNote(pageLossDetail(cause));
     });
-    downloads_.signalRefused().connect([this](const std::string&) { showStatusNote(downloadRefusedText); });
+    downloads_.signalRefused().connect([this](const std::string&) { statusLine.showNote(downloadRefusedText); });
     // The arrow of the word box leaves the focus in its text field, as a single control would.
     WordEdit->set_focus_on_click(false);
     keepListWithinBox(*WordEdit); // a long word must not widen the history list past the window
@@ -253,13 +253,6 @@ bool TMainFormUI::FormClose(GdkEventAny*)
 }
 
 void TMainFormUI::FormShow() { acceptor_.registerDropTarget(); }
-
-void TMainFormUI::showStatusNote(const std::string& text)
-{
-    const guint context = RecordStatusBar->get_context_id("notes");
-    RecordStatusBar->remove_all_messages(context);
-    RecordStatusBar->push(text, context);
-}
 
 void TMainFormUI::PagesChange() { search(); }
 

@@ -81,8 +81,6 @@ private:
     bool FormClose(GdkEventAny* event);
     void FormShow();
     void PagesChange();
-    // A short note in the status bar about what the view refused or lost.
-    void showStatusNote(const std::string& text);
     void ViewDocumentComplete(IDispatch* pDisp, const std::string& url);
     bool WordEditEnter(GdkEventFocus* event);
     bool WordEditKeyDown(GdkEventKey* event);

@@ -24,6 +24,12 @@ void StatusLine::showFailure(const std::string& cause)
     setLoadText(cause);
 }
 
+void StatusLine::showNote(const std::string& text)
+{
+    loading_ = false;
+    setLoadText(text);
+}
+
 void StatusLine::setLoadText(const std::string& text)
 {
     loadText_ = text;

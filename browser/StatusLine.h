@@ -22,6 +22,8 @@ public:
 
     // Shows cause until a load starts after the one of the page shown in the failed page's place.
     void showFailure(const std::string& cause);
+    // Shows text until the next load starts.
+    void showNote(const std::string& text);
 
 private:
     void setLoadText(const std::string& text);

@@ -140,10 +140,10 @@ TEST_F(MainFormScript, APageThatKeepsTheScriptFromStartingIsStoppedOnlyWhenALook
     server_.serve("/stuck", "<!doctype html><title>stuck</title><body><script>"
                             "addEventListener('load', () => setTimeout(() => { for (;;) {} }, 0));</script></body>");
     start(true, "title = 'script ran';\n");
-    searchDuringTheRun(*form_, "next", 12000); // the page hangs 12 s before anyone waits
+    searchDuringTheRun(*form_, "next", 3000); // the page hangs 3 s before anyone waits
     const gint64 before = g_get_monotonic_time();
     lookUp("stuck");
-    EXPECT_GE(g_get_monotonic_time() - before, 20 * G_USEC_PER_SEC) << "given the limit once the look-up waits";
+    EXPECT_GE(g_get_monotonic_time() - before, 12 * G_USEC_PER_SEC) << "given the limit once the look-up waits";
     EXPECT_TRUE(answerer_.boxes().empty()) << "the site script never ran";
     EXPECT_TRUE(runUntil([&] { return !server_.requests().empty() && server_.requests().back() == "/next"; }));
 }

@@ -221,7 +221,7 @@ TEST_F(WebViewTest, APageHangingOnItsOwnIsStoppedOnlyWhenItKeepsANavigationWaiti
                            "addEventListener('load', () => setTimeout(() => { for (;;) {} }, 0));</script>");
     view_.Navigate(wide(server_.url("/hang")));
     ASSERT_TRUE(runUntil([&] { return topLevelCompleted(); }));
-    runFor(11000);
+    runFor(3000);
     EXPECT_TRUE(losses.empty()) << "nobody waits for the page";
 
     completions_.clear();

@@ -1,9 +1,8 @@
 #include "app/MainForm.h"
 
-#include "app/PrefForm.h"
-#include "settings/Preferences.h"
 #include "support/AppFixture.h"
 #include "support/Loop.h"
+#include "support/ProgramWindows.h"
 
 #include <boost/scoped_ptr.hpp>
 #include <gtest/gtest.h>
@@ -52,28 +51,15 @@ protected:
         std::vector<std::pair<std::string, std::string>> sites;
         for (const std::string& name : names)
             sites.push_back({name, "http://127.0.0.1:9/?q=*"});
-        settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=0\nCallScript=0\n" + sitesSection(sites)));
-        form_.reset(TMainFormUI::create());
-        MainFormUI = form_.get();
-        pref_.reset(TPrefFormUI::create());
-        PrefFormUI = pref_.get();
-        showActive(*form_);
+        windows_.reset(new ProgramWindows("[Behavior]\nReadClipboard=0\nCallScript=0\n" + sitesSection(sites)));
+        form_ = &windows_->form();
         runUntil([&] { return form_->Events->applicationActive(); });
     }
 
-    void TearDown() override
-    {
-        Preferences::destroyInstance();
-        pref_.reset();
-        form_.reset();
-        MainFormUI = nullptr;
-        PrefFormUI = nullptr;
-        settings_.reset();
-    }
+    void TearDown() override { windows_.reset(); }
 
-    boost::scoped_ptr<SettingsFile> settings_;
-    boost::scoped_ptr<TMainFormUI> form_;
-    boost::scoped_ptr<TPrefFormUI> pref_;
+    boost::scoped_ptr<ProgramWindows> windows_;
+    TMainFormUI* form_ = nullptr;
 };
 
 TEST_F(MainFormLayoutTest, TheBarsHaveTheirDesignedHeightsAtTheDefaultSize)

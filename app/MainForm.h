@@ -77,6 +77,7 @@ private:
     void PrefButtonClick();
     void ViewResultPageShown(const SearchRequest& request);
     std::string selectedSiteName() const;
+    const Site* siteAt(int index) const; // null outside the list
 
     SearchBroker broker_;
     DropAcceptor acceptor_;

@@ -8,8 +8,18 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/fixed.h>
+#include <gio/gio.h>
 
 TMainFormUI* MainFormUI = nullptr;
+
+namespace {
+// The application's connection, made as it registered: no new round trip. Null without one (tests of the window).
+GDBusConnection* sessionBus()
+{
+    GApplication* application = g_application_get_default();
+    return application ? g_application_get_dbus_connection(application) : nullptr;
+}
+}
 
 TMainFormUI* TMainFormUI::create()
 {
@@ -50,9 +60,12 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       tabHandOff_(View->webView()),
       focusRing_(View->webView()),
       scaledLayout_(*this),
+      desktopColorScheme_(sessionBus()),
+      colorScheme_(desktopColorScheme_, ColorSchemeChoice(Preferences::instance().colorScheme())),
       shortcuts_(*Events, *this, [this] { return Pages->count(); },
           [this] { return gtk_widget_has_focus(GTK_WIDGET(View->webView())) != FALSE; })
 {
+    desktopColorScheme_.start();
     routeWebViewDrops(View->webView());
     // A PNG rendered from app/wordlark.svg: loading the SVG itself would pull in librsvg, about 6 MiB, at start.
     set_icon(Gdk::Pixbuf::create_from_resource("/org/wordlark/wordlark.png"));
@@ -145,7 +158,11 @@ void TMainFormUI::ViewDocumentComplete(IDispatch* pDisp, const std::string&)
     scriptOnLoad_.documentCompleted(pDisp);
 }
 
-void TMainFormUI::PrefButtonClick() { PrefFormUI->showModal(*this); }
+void TMainFormUI::PrefButtonClick()
+{
+    PrefFormUI->showModal(*this);
+    colorScheme_.setChoice(ColorSchemeChoice(Preferences::instance().colorScheme()));
+}
 
 void TMainFormUI::ViewResultPageShown(const SearchRequest& request)
 {

@@ -16,6 +16,7 @@
 #include "browser/ZoomLevel.h"
 #include "platform/AppEvents.h"
 #include "platform/Clipboard.h"
+#include "platform/DesktopColorScheme.h"
 #include "platform/DownloadRefusal.h"
 #include "platform/FocusOrder.h"
 #include "platform/PageSelection.h"
@@ -24,6 +25,7 @@
 #include "platform/WebView.h"
 #include "platform/WebViewFocusRing.h"
 #include "platform/WebViewTabHandOff.h"
+#include "platform/WindowColorScheme.h"
 #include "search/SearchBroker.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -91,6 +93,8 @@ private:
     WebViewTabHandOff tabHandOff_;
     WebViewFocusRing focusRing_;
     ScaledLayout scaledLayout_; // the form description's geometry, grown with the text scale
+    DesktopColorScheme desktopColorScheme_;
+    WindowColorScheme colorScheme_;
     Shortcuts shortcuts_; // last: the window's own keys come after everything else's
 };
 

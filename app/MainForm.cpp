@@ -109,6 +109,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
         if (cause == PageLoss::notAnswering)
             statusLine.showNote(pageLossDetail(cause));
     });
+    View->signalNavigationRefused().connect([this](const std::string& uri) { failurePage.refuse(uri); });
     downloads_.signalRefused().connect([this](const std::string&) { statusLine.showNote(downloadRefusedText); });
     // The arrow of the word box leaves the focus in its text field, as a single control would.
     WordEdit->set_focus_on_click(false);

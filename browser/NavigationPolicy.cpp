@@ -56,6 +56,12 @@ int NavigationPolicy::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
         WebKitNavigationAction* action
             = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        // An empty page has no response for the check below to see. Refused in frames too, where the frame
+        // keeps the empty document it was made with, which is the same.
+        if (schemeOf(uri) == "about" && uri.compare(0, 11, "about:blank") == 0) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
         if (topLevelVerdict(uri) != TopLevelVerdict::handToDesktop)
             return FALSE;
         webkit_policy_decision_ignore(decision);

@@ -4,6 +4,7 @@
 #include "settings/SettingsLocation.h"
 
 #include <boost/lexical_cast.hpp>
+#include <glib.h>
 
 #include <algorithm>
 
@@ -133,5 +134,9 @@ Site Preferences::loadSite(std::int32_t number)
     const std::string name = iniFile_->ReadString(sitesSection, prefix + "Name", "");
     const std::string urlTemplate = iniFile_->ReadString(sitesSection, prefix + "URL", "");
     const std::string scriptName = iniFile_->ReadString(sitesSection, prefix + "ScriptName", "");
+    // Kept, so that the numbering and the tab stay; the tab says why it shows nothing.
+    if (g_ascii_strncasecmp(urlTemplate.c_str(), "http://", 7) != 0 && g_ascii_strncasecmp(urlTemplate.c_str(), "https://", 8) != 0)
+        std::fprintf(stderr, "%s: %sURL is not an http:// or https:// address; the site opens nothing\n",
+            iniFile_->fileName().c_str(), prefix.c_str());
     return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_);
 }

@@ -114,7 +114,8 @@ TEST_F(NavigationPolicyTest, APageCannotTakeTheViewToLocalContentButItsFramesSho
     EXPECT_EQ(read("document.getElementById('frame').contentDocument === null ? 'cross' : 'loaded'"), "cross")
         << "the frame's data: page loaded (in an origin of its own)";
     const std::string page = uri();
-    for (const char* target : {"data:text/html,<title>data</title>", "file:///etc/hostname", "wordlark:message?title=fake"}) {
+    for (const char* target :
+        {"data:text/html,<title>data</title>", "file:///etc/hostname", "wordlark:message?title=fake", "about:blank"}) {
         SCOPED_TRACE(target);
         read(std::string("location.href = '") + target + "', 1");
         runFor(500);

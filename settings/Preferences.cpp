@@ -138,5 +138,12 @@ Site Preferences::loadSite(std::int32_t number)
     if (g_ascii_strncasecmp(urlTemplate.c_str(), "http://", 7) != 0 && g_ascii_strncasecmp(urlTemplate.c_str(), "https://", 8) != 0)
         std::fprintf(stderr, "%s: %sURL is not an http:// or https:// address; the site opens nothing\n",
             iniFile_->fileName().c_str(), prefix.c_str());
-    return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_);
+    const std::string encodingName = iniFile_->ReadString(sitesSection, prefix + "Encoding", "");
+    std::optional<WordEncoding> encoding = WordEncoding::named(encodingName);
+    if (!encoding) {
+        std::fprintf(stderr, "%s: %sEncoding: no character set is called \"%s\"; the site gets its words in UTF-8\n",
+            iniFile_->fileName().c_str(), prefix.c_str(), encodingName.c_str());
+        encoding = WordEncoding();
+    }
+    return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_, *encoding);
 }

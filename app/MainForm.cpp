@@ -6,6 +6,7 @@
 #include "app/PrefForm.h"
 #include "app/ShortcutRule.h"
 #include "platform/Clipboard.h"
+#include "platform/core/StartTimeline.h"
 #include "platform/ComboListWidth.h"
 #include "platform/DragDrop.h"
 #include "platform/ErrorDisplay.h"
@@ -200,7 +201,12 @@ void TMainFormUI::addToHistory(std::string word)
     WordEdit->prepend(word);
 }
 
-std::string TMainFormUI::clipboardText() { return firstBytesOf(Clipboard::Selection::Clipboard); }
+std::string TMainFormUI::clipboardText()
+{
+    std::string text = firstBytesOf(Clipboard::Selection::Clipboard);
+    markStart("clipboard answered");
+    return text;
+}
 
 void TMainFormUI::activateWordEntry()
 {

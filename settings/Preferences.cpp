@@ -1,6 +1,7 @@
 #include "settings/Preferences.h"
 
 #include "platform/core/IniFile.h"
+#include "platform/core/StartTimeline.h"
 #include "settings/SettingsLocation.h"
 
 #include <boost/lexical_cast.hpp>
@@ -33,6 +34,7 @@ Preferences& Preferences::instance()
         const SettingsLocation location = SettingsLocation::ofThisProgram();
         location.createFromSampleIfMissing();
         store.emplace(location.iniPath, location.scriptFolders);
+        markStart("settings read");
     }
     return *store;
 }

@@ -1,6 +1,7 @@
 #include "app/ClipboardLookUp.h"
 
 #include "app/WordBox.h"
+#include "platform/core/StartTimeline.h"
 #include "settings/Preferences.h"
 
 #include <glibmm/exceptionhandler.h>
@@ -57,8 +58,11 @@ void ClipboardLookUp::activeChanged()
 void ClipboardLookUp::run()
 {
     bool taken = false;
-    if (Preferences::instance().readClipboard() && !hold_.holding())
-        taken = wordBox_.acceptLetters(selectionWord(Clipboard::Selection::Clipboard));
+    if (Preferences::instance().readClipboard() && !hold_.holding()) {
+        const std::string text = selectionWord(Clipboard::Selection::Clipboard);
+        markStart("clipboard answered");
+        taken = wordBox_.acceptLetters(text);
+    }
     // When the focus was elsewhere, the word box's focus-in runs this routine again in here; the broker drops
     // the outer run's repeated search.
     wordBox_.entry().grab_focus();

@@ -42,7 +42,8 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       zoom(View->webView()),
       findBar(*Pages, 1, View->webView()), // under the tab strip
       statusLine(View->webView(), [this] { return selectedSiteName(); }),
-      links(View->webView()),
+      desktopHandOff(View->webView()),
+      links(View->webView(), desktopHandOff),
       selection(View->webView()),
       contextMenu(View->webView(), selection),
       failurePage(View->webView(), [this] { return selectedSiteName(); }),
@@ -53,7 +54,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       scriptOnLoad_(*View, broker_, [this] { return Pages->selectedIndex(); }),
       close_(*this, [this] { scriptOnLoad_.stop(); }), // a run waiting for its page ends now, with no box
       downloads_(View->webView()),
-      navigationPolicy_(View->webView()),
+      navigationPolicy_(View->webView(), desktopHandOff),
       viewName_(View->webView()),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
       topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
@@ -88,6 +89,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
         if (cause == PageLoss::notAnswering)
             statusLine.showNote(pageLossDetail(cause));
     });
+    View->signalNavigationRefused().connect([this](const std::string& uri) { failurePage.refuse(uri); });
     downloads_.signalRefused().connect([this](const std::string&) { statusLine.showNote(downloadRefusedText); });
     wordBox.signalEnter().connect(sigc::mem_fun(*this, &TMainFormUI::search));
     PrefButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainFormUI::PrefButtonClick));

@@ -6,6 +6,7 @@
 #include "app/WordBox.h"
 #include "browser/DropAcceptor.h"
 #include "browser/FailurePage.h"
+#include "browser/DesktopHandOff.h"
 #include "browser/LinkPolicy.h"
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
@@ -64,6 +65,7 @@ public:
     ZoomLevel zoom;
     FindBar findBar;
     StatusLine statusLine;
+    DesktopHandOff desktopHandOff;
     LinkPolicy links;
     PageSelection selection;
     PageContextMenu contextMenu;

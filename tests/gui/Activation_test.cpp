@@ -7,6 +7,7 @@
 #include "support/ClipboardOwner.h"
 #include "support/Loop.h"
 #include "support/OtherProgram.h"
+#include "support/ProgramWindows.h"
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,14 @@
 
 namespace {
 
+// Whether one of this program's menus or lists holds the keyboard.
+bool keyboardGrabbed()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
+    return keyboard && gdk_display_device_is_grabbed(display, keyboard);
+}
+
 // Long enough for a navigation that was started to reach the test server; used only to see that none comes.
 constexpr int settleMs = 500;
 
@@ -28,31 +37,22 @@ class Activation : public testing::Test {
 protected:
     void SetUp() override
     {
-        settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=1\nSearchOnFocus=1\nSearchOnDragEnter=0\nCallScript=0\n"
-                                         "WindowWidth=600\nWindowHeight=500\n"
-            + sitesSection({{"Test", server_.url("/search?q=*")}})));
         other_.reset(new OtherProgram);
         { ClipboardOwner clearing(""); } // whatever an earlier test left, the clipboard now has no owner
-        mainForm_.reset(TMainFormUI::create());
-        MainFormUI = mainForm_.get();
-        prefForm_.reset(TPrefFormUI::create());
-        PrefFormUI = prefForm_.get();
-        MainFormUI->Events->attach(*PrefFormUI);
         // The clipboard has no owner yet, so the first activation only moves the focus.
-        showActive(*mainForm_);
-        placeWindow(*mainForm_, 20, 20); // clear of the other program's window
+        windows_.reset(new ProgramWindows("[Behavior]\nReadClipboard=1\nSearchOnFocus=1\nSearchOnDragEnter=0\nCallScript=0\n"
+                                          "WindowWidth=600\nWindowHeight=500\n"
+                + sitesSection({{"Test", server_.url("/search?q=*")}}),
+            {.at = ScreenPoint{20, 20}})); // clear of the other program's window
+        mainForm_ = &windows_->form();
+        prefForm_ = &windows_->pref();
         ASSERT_TRUE(runUntil([this] { return entry().has_focus(); }));
     }
 
     void TearDown() override
     {
-        Preferences::destroyInstance();
-        PrefFormUI = nullptr;
-        prefForm_.reset();
-        MainFormUI = nullptr;
-        mainForm_.reset();
+        windows_.reset();
         other_.reset();
-        settings_.reset();
     }
 
     Gtk::Entry& entry() { return *mainForm_->WordEdit->get_entry(); }
@@ -70,10 +70,10 @@ protected:
     std::vector<std::string> searches() const { return server_.requests(); }
 
     TestServer server_;
-    boost::scoped_ptr<SettingsFile> settings_;
     boost::scoped_ptr<OtherProgram> other_;
-    boost::scoped_ptr<TMainFormUI> mainForm_;
-    boost::scoped_ptr<TPrefFormUI> prefForm_;
+    boost::scoped_ptr<ProgramWindows> windows_;
+    TMainFormUI* mainForm_ = nullptr;
+    TPrefFormUI* prefForm_ = nullptr;
 };
 
 using Searches = std::vector<std::string>;
@@ -216,7 +216,8 @@ TEST_F(Activation, PickingAWordFromTheHistoryListKeepsItAndSearchesNothing)
     wordBox.get_window()->get_origin(x, y);
     runCommand({"xdotool", "mousemove", "--sync", std::to_string(x + area.get_x() + area.get_width() - 6),
         std::to_string(y + area.get_y() + area.get_height() / 2), "click", "1"}); // the arrow at its right end
-    ASSERT_TRUE(runUntil([this] { return mainForm_->WordEdit->property_popup_shown().get_value(); }));
+    // The keys go to the list once it holds the keyboard, which comes a moment after it is shown.
+    ASSERT_TRUE(runUntil([this] { return mainForm_->WordEdit->property_popup_shown().get_value() && keyboardGrabbed(); }));
     pressKeys("Down");
     pressKeys("Return");
     ASSERT_TRUE(runUntil([this] { return !mainForm_->WordEdit->property_popup_shown().get_value() && mainForm_->is_active(); }));
@@ -258,7 +259,6 @@ TEST_F(Activation, ClosingTheSettingsDialogRunsTheRoutine)
 
 TEST_F(Activation, OwnerThatNeverAnswersShowsAnErrorOnceAndTheProgramGoesOn)
 {
-    installErrorDisplay();
     MessageBoxAnswerer answerer;
     const auto texts = [&] {
         std::vector<std::string> texts;

@@ -103,22 +103,31 @@ TEST(Clipboard, QuestionAskedDuringAnotherOnesWaitReportsTheSilentOwnerOnce)
 {
     ClipboardOwner silent("frozen");
     silent.freeze();
-    int errors = 0;
-    // Another event handled in the nested wait reads the clipboard too, as a second activation would.
-    g_timeout_add(100, [](gpointer data) {
+    struct {
+        int errors = 0;
+        unsigned source = 0;
+    } second;
+    // Another event handled in the nested wait reads the clipboard too, as a second activation would: the
+    // wait's first turn of the loop runs it.
+    second.source = g_idle_add([](gpointer data) {
+        auto* asked = static_cast<decltype(second)*>(data);
+        asked->source = 0;
         try {
             Clipboard::hasText();
         } catch (const ClipboardError&) {
-            ++*static_cast<int*>(data);
+            ++asked->errors;
         }
         return gboolean(G_SOURCE_REMOVE);
-    }, &errors);
+    }, &second);
+    int errors = 0;
     try {
         EXPECT_FALSE(Clipboard::hasText());
     } catch (const ClipboardError&) {
         ++errors;
     }
-    EXPECT_EQ(1, errors);
+    if (second.source) // the wait had run out before its first turn (a loaded machine): asked once only
+        g_source_remove(second.source);
+    EXPECT_EQ(1, errors + second.errors);
     silent.thaw();
 }
 

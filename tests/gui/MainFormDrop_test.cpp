@@ -5,6 +5,7 @@
 #include "support/DragSource.h"
 #include "support/Loop.h"
 #include "support/PageScript.h"
+#include "support/ProgramWindows.h"
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -34,30 +35,21 @@ protected:
     void start(bool searchOnDragEnter, const std::string& siteUrl = "")
     {
         server_.serve("/look", resultPage);
-        settings_.reset(new SettingsFile(std::string("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\nSearchOnDragEnter=")
+        windows_.reset(new ProgramWindows(std::string("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\nSearchOnDragEnter=")
             + (searchOnDragEnter ? "1" : "0") + "\nCallScript=0\nWindowWidth=600\nWindowHeight=500\n"
-            + sitesSection({{"Test", siteUrl.empty() ? server_.url("/look?w=*") : siteUrl}})));
-        mainForm_.reset(TMainFormUI::create());
-        MainFormUI = mainForm_.get();
-        mainForm_->View->signalDocumentComplete().connect([this](IDispatch*, const std::string&) { ++completed_; });
-        showActive(*mainForm_);
-        placeWindow(*mainForm_, 360, 120);
+            + sitesSection({{"Test", siteUrl.empty() ? server_.url("/look?w=*") : siteUrl}}),
+            {.at = ScreenPoint{360, 120}}));
+        mainForm_ = &windows_->form();
     }
 
-    void TearDown() override
-    {
-        MainFormUI = nullptr;
-        mainForm_.reset();
-        Preferences::destroyInstance();
-        settings_.reset();
-    }
+    void TearDown() override { windows_.reset(); }
 
     // Searches the word box's text and waits for its page.
     void searchAndLoad()
     {
-        const int before = completed_;
+        const int before = windows_->pagesShown();
         mainForm_->search();
-        ASSERT_TRUE(runUntil([&] { return completed_ > before; }));
+        ASSERT_TRUE(runUntil([&] { return windows_->pagesShown() > before; }));
         runFor(300);
     }
 
@@ -84,9 +76,8 @@ protected:
     }
 
     TestServer server_;
-    boost::scoped_ptr<SettingsFile> settings_;
-    boost::scoped_ptr<TMainFormUI> mainForm_;
-    int completed_ = 0;
+    boost::scoped_ptr<ProgramWindows> windows_;
+    TMainFormUI* mainForm_ = nullptr;
 };
 }
 

@@ -9,6 +9,7 @@
 #include "support/AppFixture.h"
 #include "support/Loop.h"
 #include "support/PageScript.h"
+#include "support/ProgramWindows.h"
 #include "support/TestServer.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -29,29 +30,19 @@ protected:
     {
         scriptPath_ = exeDirectory() + "/main-form-script-test.js";
         std::ofstream(scriptPath_, std::ios::binary | std::ios::trunc) << script;
-        settings_.reset(new SettingsFile(std::string("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\nCallScript=")
+        windows_.reset(new ProgramWindows(std::string("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\nCallScript=")
             + (callScript ? "1" : "0") + "\n[Sites]\nNumSites=1\nSite0.Name=site\nSite0.URL=" + server_.url("/*")
             + "\nSite0.ScriptName=main-form-script-test.js\n"));
-        registerWebKitScriptEngine();
-        installErrorDisplay();
-        form_.reset(TMainFormUI::create());
-        MainFormUI = form_.get();
-        pref_.reset(TPrefFormUI::create());
-        PrefFormUI = pref_.get();
-        showActive(*form_);
-        form_->View->signalDocumentComplete().connect([this](IDispatch* completed, const std::string&) {
-            if (identityOf(completed) == identityOf(form_->View->defaultInterface()))
-                ++topLevelCompletions_;
-        });
+        form_ = &windows_->form();
     }
 
     // Searches the word and waits until its page, frames and all, has completed.
     void lookUp(const std::string& word)
     {
-        const int before = topLevelCompletions_;
+        const int before = windows_->pagesShown();
         form_->WordEdit->get_entry()->set_text(word);
         form_->search();
-        ASSERT_TRUE(runUntil([&] { return topLevelCompletions_ > before; }, 20000));
+        ASSERT_TRUE(runUntil([&] { return windows_->pagesShown() > before; }, 20000));
         runFor(300); // a late run would show here
     }
 
@@ -59,22 +50,15 @@ protected:
 
     void TearDown() override
     {
-        Preferences::destroyInstance();
-        pref_.reset();
-        form_.reset();
-        MainFormUI = nullptr;
-        PrefFormUI = nullptr;
-        settings_.reset();
+        windows_.reset();
         std::filesystem::remove(scriptPath_);
     }
 
     TestServer server_;
     MessageBoxAnswerer answerer_;
     std::string scriptPath_;
-    boost::scoped_ptr<SettingsFile> settings_;
-    boost::scoped_ptr<TMainFormUI> form_;
-    boost::scoped_ptr<TPrefFormUI> pref_;
-    int topLevelCompletions_ = 0;
+    boost::scoped_ptr<ProgramWindows> windows_;
+    TMainFormUI* form_ = nullptr;
 };
 
 TEST_F(MainFormScript, RunsTheSitesScriptOnceForAPageWithFrames)
@@ -155,7 +139,7 @@ TEST_F(MainFormScript, ClosingTheWindowDuringARunStopsItWithoutABox)
     g_timeout_add(1000, [](gpointer window) -> gboolean {
         static_cast<Gtk::Window*>(window)->close();
         return G_SOURCE_REMOVE;
-    }, form_.get());
+    }, form_);
     const gint64 before = g_get_monotonic_time();
     lookUp("endless");
     EXPECT_LT(g_get_monotonic_time() - before, 5 * G_USEC_PER_SEC);

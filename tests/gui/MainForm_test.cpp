@@ -6,6 +6,7 @@
 #include "settings/Preferences.h"
 #include "support/AppFixture.h"
 #include "support/Loop.h"
+#include "support/ProgramWindows.h"
 #include "support/TestServer.h"
 #include "support/WebProcesses.h"
 
@@ -33,28 +34,20 @@ protected:
         open();
     }
 
-    // As the program starts: the main window, then the dialog.
+    // As the program starts, on the settings file kept by the test.
     void open()
     {
-        installErrorDisplay();
-        form_.reset(TMainFormUI::create());
-        MainFormUI = form_.get();
-        pref_.reset(TPrefFormUI::create());
-        PrefFormUI = pref_.get();
-        showActive(*form_);
-        // The application's activation comes a moment after the window's, and takes the focus once more.
-        runUntil([&] { return form_->Events->applicationActive(); });
-        form_->WordEdit->get_entry()->grab_focus();
+        windows_.reset(new ProgramWindows(*settings_));
+        form_ = &windows_->form();
+        pref_ = &windows_->pref();
     }
 
-    // As the program ends: the store goes first, then the windows.
+    // As the program ends.
     void shut()
     {
-        Preferences::destroyInstance();
-        pref_.reset();
-        form_.reset();
-        MainFormUI = nullptr;
-        PrefFormUI = nullptr;
+        windows_.reset();
+        form_ = nullptr;
+        pref_ = nullptr;
     }
 
     void TearDown() override
@@ -86,8 +79,9 @@ protected:
 
     TestServer server_;
     boost::scoped_ptr<SettingsFile> settings_;
-    boost::scoped_ptr<TMainFormUI> form_;
-    boost::scoped_ptr<TPrefFormUI> pref_;
+    boost::scoped_ptr<ProgramWindows> windows_;
+    TMainFormUI* form_ = nullptr;
+    TPrefFormUI* pref_ = nullptr;
 };
 
 using Requests = std::vector<std::string>;
@@ -476,7 +470,7 @@ TEST_F(MainFormTest, TheSettingsButtonShowsTheDialogModallyOverTheWindow)
     EXPECT_TRUE(runUntil([&] { return sawDialog; }));
     answer.disconnect();
     EXPECT_TRUE(modal);
-    EXPECT_EQ(owner, form_.get());
+    EXPECT_EQ(owner, form_);
     EXPECT_FALSE(PrefFormUI->get_visible());
 }
 

@@ -5,6 +5,7 @@
 #include "settings/Preferences.h"
 #include "support/AppFixture.h"
 #include "support/Loop.h"
+#include "support/ProgramWindows.h"
 
 #include <boost/scoped_ptr.hpp>
 #include <gtest/gtest.h>
@@ -16,9 +17,8 @@ protected:
     void open(const std::string& settings)
     {
         settings_.reset(new SettingsFile(settings));
-        installErrorDisplay();
-        form_.reset(TPrefFormUI::create());
-        PrefFormUI = form_.get();
+        windows_.reset(new ProgramWindows(*settings_, {.showMain = false}));
+        form_ = &windows_->pref();
     }
 
     void show()
@@ -28,9 +28,7 @@ protected:
 
     void TearDown() override
     {
-        Preferences::destroyInstance();
-        form_.reset();
-        PrefFormUI = nullptr;
+        windows_.reset();
         settings_.reset();
     }
 
@@ -42,7 +40,8 @@ protected:
     }
 
     boost::scoped_ptr<SettingsFile> settings_;
-    boost::scoped_ptr<TPrefFormUI> form_;
+    boost::scoped_ptr<ProgramWindows> windows_;
+    TPrefFormUI* form_ = nullptr;
 };
 
 TEST_F(PrefFormTest, StartsHiddenWithTheDesignedCaptions)

@@ -3,14 +3,17 @@
 #include "platform/core/ExePath.h"
 #include "support/Desktop.h"
 #include "support/Loop.h"
+#include "support/PageScript.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
+#include <webkit2/webkit2.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 std::string SettingsFile::path() { return changeFileExt(exeName(), ".ini"); }
 
@@ -91,10 +94,60 @@ std::string runCommand(const std::vector<std::string>& command)
     return text;
 }
 
+namespace {
+// Counts the releases of keys other than modifiers as the program's windows receive them: every key event
+// reaches a top-level window first, which hands it on to its focused control. Notes a page that had the focus.
+int releasesSeen = 0;
+WebKitWebView* pageWithKeys = nullptr;
+
+gboolean noteKey(GSignalInvocationHint*, guint, const GValue* params, gpointer)
+{
+    GtkWidget* widget = GTK_WIDGET(g_value_get_object(&params[0]));
+    const auto* event = static_cast<const GdkEventKey*>(g_value_get_boxed(&params[1]));
+    if (!event || !gtk_widget_is_toplevel(widget) || !GTK_IS_WINDOW(widget))
+        return TRUE;
+    if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget)); WEBKIT_IS_WEB_VIEW(focus))
+        pageWithKeys = WEBKIT_WEB_VIEW(focus);
+    if (event->type == GDK_KEY_RELEASE && !event->is_modifier)
+        ++releasesSeen;
+    return TRUE; // stay installed
+}
+}
+
 void pressKeys(const std::string& keys)
 {
+    static const bool hooked = [] {
+        g_signal_add_emission_hook(g_signal_lookup("key-press-event", GTK_TYPE_WIDGET), 0, noteKey, nullptr, nullptr);
+        g_signal_add_emission_hook(g_signal_lookup("key-release-event", GTK_TYPE_WIDGET), 0, noteKey, nullptr, nullptr);
+        return true;
+    }();
+    (void)hooked;
+    // Each chord (separated by spaces) ends with the release of its last key, after its press.
+    std::size_t chords = 0;
+    std::istringstream words(keys);
+    for (std::string word; words >> word;)
+        ++chords;
+    const int expected = releasesSeen + int(chords);
+    pageWithKeys = nullptr;
     runCommand({"xdotool", "key", "--clearmodifiers", keys});
-    runFor(100); // the X server's events reach the program's queue
+    if (!runUntil([&] { return releasesSeen >= expected; }, 30000))
+        ADD_FAILURE() << "the keys " << keys << " did not reach the program's windows";
+    // A page answers its keys from its own process, and hands back those it does not use: once the view has
+    // sent them on (it may first wait a turn of the loop) and the page has answered a question asked after
+    // them, it is done with them.
+    const auto handleWhatIsPending = [] {
+        while (g_main_context_pending(nullptr))
+            g_main_context_iteration(nullptr, FALSE);
+    };
+    handleWhatIsPending();
+    if (pageWithKeys) {
+        evaluateInPage(pageWithKeys, "0");
+        handleWhatIsPending();
+    }
+    pageWithKeys = nullptr;
+    // What the keys set off in the program (a search, a load begun) before the test's next step; the tests
+    // wait for the outcomes they check.
+    runFor(100);
 }
 
 void clickWidget(Gtk::Widget& widget)

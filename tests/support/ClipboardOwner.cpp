@@ -5,6 +5,8 @@
 
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
+// Xlib's macros clash with gtest's names: after them.
+#include <gdk/gdkx.h>
 
 #include <csignal>
 #include <cstring>
@@ -49,6 +51,16 @@ void writeAll(int fd, const std::string& text)
 void dieWithParent(gpointer)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+// The window that owns the clipboard on the X server now (None for no owner): a round trip, so never a notice
+// still on its way.
+unsigned long clipboardOwnerWindow()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display))
+        return None;
+    return XGetSelectionOwner(gdk_x11_display_get_xdisplay(display), gdk_x11_get_xatom_by_name_for_display(display, "CLIPBOARD"));
 }
 
 // Only the newest owner holds the clipboard; ending an older one changes nothing to wait for.
@@ -120,11 +132,17 @@ ClipboardOwner::ClipboardOwner(const std::string& text, const std::string& targe
         return;
     }
     const int before = ownerChanges();
+    const unsigned long ownerBefore = clipboardOwnerWindow();
     std::vector<const char*> command{"xclip", "-quiet", "-selection", "clipboard", "-in"};
     if (!target.empty())
         command.insert(command.end(), {"-target", target.c_str()});
     pid_ = startWithInput(command, text);
-    if (!runUntil([&] { return ownerChanges() > before; }, 5000))
+    // Owned on the server by a window other than the last owner's, and this process has heard of it: a notice
+    // of an earlier change is not taken for this one. The limit only bounds a failure.
+    if (!runUntil([&] {
+            owner_ = clipboardOwnerWindow();
+            return owner_ != None && owner_ != ownerBefore && ownerChanges() > before;
+        }, 30000))
         ADD_FAILURE() << "xclip did not take the clipboard";
 }
 
@@ -143,7 +161,8 @@ ClipboardOwner::~ClipboardOwner()
     if (newestOwner != this)
         return;
     newestOwner = nullptr;
-    if (gdk_display_get_default() && !runUntil([&] { return ownerChanges() > before; }, 5000))
+    if (gdk_display_get_default()
+        && !runUntil([&] { return clipboardOwnerWindow() != owner_ && ownerChanges() > before; }, 30000))
         ADD_FAILURE() << "the clipboard kept its owner after xclip ended";
 }
 

@@ -21,4 +21,5 @@ public:
 
 private:
     pid_t pid_ = 0; // xclip
+    unsigned long owner_ = 0; // xclip's window that owns the clipboard
 };

@@ -19,17 +19,14 @@ void PageFixture::startOn(const std::vector<std::pair<std::string, std::string>>
     settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\nCallScript=0\nWindowWidth=640\n"
                                      "WindowHeight=520\n"
         + behaviour + sitesSection(sites)));
-    form_.reset(TMainFormUI::create());
-    MainFormUI = form_.get();
-    form_->move(300, 100);
-    showActive(*form_);
+    windows_.reset(new ProgramWindows(*settings_, {.at = ScreenPoint{300, 100}}));
+    form_ = &windows_->form();
 }
 
 void PageFixture::TearDown()
 {
-    Preferences::destroyInstance();
-    MainFormUI = nullptr;
-    form_.reset();
+    windows_.reset();
+    form_ = nullptr;
     settings_.reset();
 }
 

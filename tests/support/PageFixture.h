@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 #include "support/AppFixture.h"
 #include "support/DragSource.h"
+#include "support/ProgramWindows.h"
 #include "support/TestServer.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -37,5 +38,6 @@ protected:
 
     TestServer server_;
     boost::scoped_ptr<SettingsFile> settings_;
-    boost::scoped_ptr<TMainFormUI> form_;
+    boost::scoped_ptr<ProgramWindows> windows_;
+    TMainFormUI* form_ = nullptr;
 };

@@ -3,28 +3,53 @@
 #include "app/MainForm.h"
 #include "app/PrefForm.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/ScriptEngine.h"
 #include "settings/Preferences.h"
 #include "support/Loop.h"
 
-ProgramWindows::ProgramWindows(const std::string& settings) : settings_(settings)
+#include <gtest/gtest.h>
+
+ProgramWindows::ProgramWindows(const std::string& settings, const WindowOptions& options)
+    : ownSettings_(new SettingsFile(settings))
+{
+    open(options);
+}
+
+ProgramWindows::ProgramWindows(const SettingsFile&, const WindowOptions& options) { open(options); }
+
+void ProgramWindows::open(const WindowOptions& options)
 {
     installErrorDisplay();
+    registerWebKitScriptEngine();
     form_.reset(TMainFormUI::create());
     MainFormUI = form_.get();
     pref_.reset(TPrefFormUI::create());
     PrefFormUI = pref_.get();
-    form_->View->signalDocumentComplete().connect([this](IDispatch*, const std::string&) { ++pagesShown_; });
+    form_->Events->attach(*pref_);
+    form_->View->signalDocumentComplete().connect([this](IDispatch* completed, const std::string&) {
+        if (identityOf(completed) == identityOf(form_->View->defaultInterface()))
+            ++pagesShown_;
+    });
+    if (!options.showMain)
+        return;
     showActive(*form_);
+    if (options.at)
+        placeWindow(*form_, options.at->x, options.at->y);
+    // The application's activation comes a moment after the window's and moves the focus once more.
+    if (!runUntil([&] { return form_->Events->applicationActive() && form_->is_active(); }))
+        ADD_FAILURE() << "the main window did not become the active one";
     form_->WordEdit->get_entry()->grab_focus();
+    if (!runUntil([&] { return form_->WordEdit->get_entry()->has_focus(); }))
+        ADD_FAILURE() << "the word box did not get the focus";
 }
 
 ProgramWindows::~ProgramWindows()
 {
     Preferences::destroyInstance();
     pref_.reset();
+    PrefFormUI = nullptr;
     form_.reset();
     MainFormUI = nullptr;
-    PrefFormUI = nullptr;
 }
 
 bool ProgramWindows::pressForPage(const std::string& keys)

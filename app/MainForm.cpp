@@ -268,6 +268,7 @@ bool TMainFormUI::FormClose(GdkEventAny*)
         showException(std::current_exception());
     }
     runner_.stop(); // a run waiting for its page ends now, with no box
+    runner_.closeBoxes();
     hide(); // ends the program
     closing_ = false;
     return true;
@@ -296,7 +297,7 @@ void TMainFormUI::ViewDocumentComplete(IDispatch* pDisp, const std::string&)
     const Site site = sites[index];
     // Look-ups made meanwhile wait for the run's end.
     broker_.hold();
-    runner_.run(site.script(), document.get());
+    runner_.run(site.script(), document.get(), site.name());
     if (const auto sent = broker_.release())
         navigation.resultPageRequested(*sent);
 }

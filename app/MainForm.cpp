@@ -70,6 +70,10 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       broker_(View.get()),
       acceptor_(this),
       clipboardHold_(*this),
+      handedSelection_(*this, *WordEdit->get_entry(), [this](const std::string& text) {
+          if (acceptWord(trimToLetters(text)))
+              search();
+      }),
       downloads_(View->webView()),
       navigationPolicy_(View->webView()),
       viewName_(View->webView()),
@@ -189,8 +193,12 @@ std::string TMainFormUI::clipboardText() { return firstBytesOf(Clipboard::Select
 
 void TMainFormUI::activateWordEntry()
 {
+    if (handedSelection_.reading())
+        return; // the run that reads it moves the focus once it has the text
     bool taken = false;
-    if (Preferences::instance().readClipboard() && !clipboardHold_.holding())
+    // A selection handed over while the window was elsewhere is read now, before the word box takes the focus
+    // and with it the primary selection; it stands in for the clipboard's word.
+    if (!handedSelection_.runPending() && Preferences::instance().readClipboard() && !clipboardHold_.holding())
         taken = acceptWord(trimToLetters(clipboardText()));
     // When the focus was elsewhere, the word box's focus-in runs this routine again in here; the broker drops
     // the outer run's repeated search.
@@ -206,11 +214,10 @@ void TMainFormUI::lookUpHandedWord(const std::string& word)
     search();
 }
 
-void TMainFormUI::lookUpHandedSelection(Clipboard::Selection selection)
+void TMainFormUI::lookUpHandedSelection(Clipboard::Selection selection, bool clipboardWhenEmpty)
 {
     clipboardHold_.holdForNextActivation();
-    if (acceptWord(trimToLetters(firstBytesOf(selection))))
-        search();
+    handedSelection_.lookUp(selection, clipboardWhenEmpty);
 }
 
 void TMainFormUI::FormActivate()

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/ClipboardHold.h"
 #include "app/FindBar.h"
+#include "app/HandedSelection.h"
 #include "browser/DropAcceptor.h"
 #include "browser/FailurePage.h"
 #include "browser/LinkPolicy.h"
@@ -53,8 +54,10 @@ public:
     // A word handed over on the command line: searched as a typed word confirmed with Enter. It stays in the
     // word box when the window's activation follows, whatever the clipboard holds.
     void lookUpHandedWord(const std::string& word);
-    // The selection's text, handed over on the command line, is taken and searched as a clipboard word is.
-    void lookUpHandedSelection(Clipboard::Selection selection);
+    // The selection's text, handed over on the command line, is taken and searched as a clipboard word is, once
+    // the window has the focus. With clipboardWhenEmpty (the desktop's shortcut), a selection without a word
+    // gives way to the clipboard's word.
+    void lookUpHandedSelection(Clipboard::Selection selection, bool clipboardWhenEmpty = false);
 
     // Components, owned by the window.
     TabControl* Pages;
@@ -97,6 +100,7 @@ private:
     DropAcceptor acceptor_;
     ScriptRunner runner_;
     ClipboardHold clipboardHold_;
+    HandedSelection handedSelection_;
     DownloadRefusal downloads_;
     NavigationPolicy navigationPolicy_;
     ViewAccessibleName viewName_;

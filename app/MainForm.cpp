@@ -6,6 +6,7 @@
 #include "app/PrefForm.h"
 #include "app/ShortcutRule.h"
 #include "platform/Clipboard.h"
+#include "platform/core/StartTimeline.h"
 #include "platform/ComboListWidth.h"
 #include "platform/DragDrop.h"
 #include "platform/ErrorDisplay.h"
@@ -15,6 +16,7 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/fixed.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <glibmm/exceptionhandler.h>
 #include <algorithm>
@@ -29,6 +31,13 @@ bool keyboardGrabbedHere(Gtk::Window& window)
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window.gobj()));
     GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
     return keyboard && gdk_display_device_is_grabbed(display, keyboard);
+}
+
+// The application's connection, made as it registered: no new round trip. Null without one (tests of the window).
+GDBusConnection* sessionBus()
+{
+    GApplication* application = g_application_get_default();
+    return application ? g_application_get_dbus_connection(application) : nullptr;
 }
 
 // At most the selection's first 127 bytes, up to its first zero byte; empty without text.
@@ -81,8 +90,11 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
       tabHandOff_(View->webView()),
       focusRing_(View->webView()),
-      scaledLayout_(*this)
+      scaledLayout_(*this),
+      desktopColorScheme_(sessionBus()),
+      colorScheme_(desktopColorScheme_, ColorSchemeChoice(Preferences::instance().colorScheme()))
 {
+    desktopColorScheme_.start();
     routeWebViewDrops(View->webView());
     // A PNG rendered from app/wordlark.svg: loading the SVG itself would pull in librsvg, about 6 MiB, at start.
     set_icon(Gdk::Pixbuf::create_from_resource("/org/wordlark/wordlark.png"));
@@ -151,7 +163,9 @@ void TMainFormUI::search()
 {
     const std::string word = WordEdit->get_entry_text();
     const SearchRequest request(Pages->selectedIndex(), word);
-    if (broker_.search(request))
+    if (const Site* site = siteAt(request.siteId); site && !site->holds(word))
+        statusLine.showNote(wordNotSentNote(site->name(), site->encoding()));
+    else if (broker_.search(request))
         navigation.resultPageRequested(request);
     else if (broker_.hasWaitingRequest())
         runner_.lookUpWaiting();
@@ -189,7 +203,12 @@ void TMainFormUI::addToHistory(std::string word)
     WordEdit->prepend(word);
 }
 
-std::string TMainFormUI::clipboardText() { return firstBytesOf(Clipboard::Selection::Clipboard); }
+std::string TMainFormUI::clipboardText()
+{
+    std::string text = firstBytesOf(Clipboard::Selection::Clipboard);
+    markStart("clipboard answered");
+    return text;
+}
 
 void TMainFormUI::activateWordEntry()
 {
@@ -298,7 +317,11 @@ HWND TMainFormUI::dropWindowHandle() { return GTK_WIDGET(gobj()); }
 
 DropBrowser* TMainFormUI::dropBrowser() { return View.get(); }
 
-void TMainFormUI::PrefButtonClick() { PrefFormUI->showModal(*this); }
+void TMainFormUI::PrefButtonClick()
+{
+    PrefFormUI->showModal(*this);
+    colorScheme_.setChoice(ColorSchemeChoice(Preferences::instance().colorScheme()));
+}
 
 void TMainFormUI::EventsActivate() { activateWordEntry(); }
 
@@ -348,9 +371,14 @@ void TMainFormUI::ViewResultPageShown(const SearchRequest& request)
     viewName_.searched(broker_.sites(), request);
 }
 
+const Site* TMainFormUI::siteAt(int index) const
+{
+    const SiteList& sites = broker_.sites();
+    return index >= 0 && std::size_t(index) < sites.size() ? &sites[index] : nullptr;
+}
+
 std::string TMainFormUI::selectedSiteName() const
 {
-    const int index = Pages->selectedIndex();
-    const SiteList& sites = broker_.sites();
-    return index >= 0 && std::size_t(index) < sites.size() ? sites[index].name() : std::string();
+    const Site* site = siteAt(Pages->selectedIndex());
+    return site ? site->name() : std::string();
 }

@@ -14,6 +14,7 @@
 #include "browser/ZoomLevel.h"
 #include "platform/AppEvents.h"
 #include "platform/Clipboard.h"
+#include "platform/DesktopColorScheme.h"
 #include "platform/DownloadRefusal.h"
 #include "platform/FocusOrder.h"
 #include "platform/PageSelection.h"
@@ -22,6 +23,7 @@
 #include "platform/WebView.h"
 #include "platform/WebViewFocusRing.h"
 #include "platform/WebViewTabHandOff.h"
+#include "platform/WindowColorScheme.h"
 #include "search/SearchBroker.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -93,6 +95,7 @@ private:
     bool PageKeyDown(GdkEventKey* event);
     void ViewResultPageShown(const SearchRequest& request);
     std::string selectedSiteName() const;
+    const Site* siteAt(int index) const; // null outside the list
     HWND dropWindowHandle() override;
     DropBrowser* dropBrowser() override;
 
@@ -109,6 +112,8 @@ private:
     WebViewTabHandOff tabHandOff_;
     WebViewFocusRing focusRing_;
     ScaledLayout scaledLayout_; // the form description's geometry, grown with the text scale
+    DesktopColorScheme desktopColorScheme_;
+    WindowColorScheme colorScheme_;
     // One of the program's own drop-down lists or menus holds the keyboard, which leaves the window inactive
     // meanwhile: its closing is no coming back to the window.
     bool deactivatedByOwnPopup_ = false;

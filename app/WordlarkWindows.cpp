@@ -6,6 +6,7 @@
 #include "app/PrefForm.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/ScriptEngine.h"
+#include "platform/core/StartTimeline.h"
 #include "settings/Preferences.h"
 
 #include <gio/gio.h>
@@ -30,6 +31,11 @@ void WordlarkWindows::open()
     // The window keeps the application running; closing it hides it, which ends the program.
     gtk_application_add_window(application_, MainFormUI->gobj());
     MainFormUI->signal_hide().connect([this] { gtk_application_remove_window(application_, MainFormUI->gobj()); });
+    markStart("window built");
+    MainFormUI->signal_map_event().connect([](GdkEventAny*) {
+        markStart("window shown");
+        return false;
+    });
     if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_))) {
         shortcut_ = std::make_unique<GlobalShortcut>(bus);
         shortcut_->signalActivated().connect(sigc::mem_fun(*this, &WordlarkWindows::shortcutPressed));

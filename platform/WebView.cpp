@@ -1,6 +1,7 @@
 #include "platform/WebView.h"
 
 #include "platform/core/Assert.h"
+#include "platform/core/StartTimeline.h"
 #include "platform/HtmlDocument.h"
 #include "platform/WebDataFolders.h"
 #include "platform/MessagePage.h"
@@ -111,6 +112,7 @@ void WebView::Navigate(const URLString& url)
     dialogs_->closeAll(); // they belong to the page that goes
     const std::string address = toUtf8(url);
     unanswered_->navigating(address);
+    markStart("url requested");
     webkit_web_view_load_uri(view_, address.c_str());
 }
 
@@ -147,6 +149,7 @@ void WebView::onLoadChanged(WebKitWebView* view, int event, WebView* self)
         self->hasDocument_ = !isMessagePageUri(uri);
         break;
     case WEBKIT_LOAD_FINISHED:
+        markStart("first page");
         if (!self->loadFailed_ && !self->showingErrorPage_ && !isMessagePageUri(uri))
             self->emitDocumentComplete(self->defaultInterface(), uri ? uri : "");
         break;

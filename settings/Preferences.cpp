@@ -1,6 +1,7 @@
 #include "settings/Preferences.h"
 
 #include "platform/core/IniFile.h"
+#include "platform/core/StartTimeline.h"
 #include "settings/SettingsLocation.h"
 
 #include <boost/lexical_cast.hpp>
@@ -14,6 +15,8 @@
 namespace {
 const std::string behaviorSection = "Behavior";
 const std::string sitesSection = "Sites";
+
+std::int32_t validColorScheme(std::int32_t scheme) { return scheme >= 0 && scheme <= 2 ? scheme : 0; }
 
 // The one store; the optional's engaged state is the flag that tells whether it has been constructed.
 std::optional<Preferences>& storeSlot()
@@ -30,6 +33,7 @@ Preferences& Preferences::instance()
         const SettingsLocation location = SettingsLocation::ofThisProgram();
         location.createFromSampleIfMissing();
         store.emplace(location.iniPath, location.scriptFolders);
+        markStart("settings read");
     }
     return *store;
 }
@@ -51,7 +55,8 @@ Preferences::Preferences(const std::string& iniPath, const std::vector<std::stri
       windowHeight_(iniFile_->ReadInteger(behaviorSection, "WindowHeight", 320)),
       historyLimit_(iniFile_->ReadInteger(behaviorSection, "HistoryLimit", 20)),
       zoom_(std::clamp(iniFile_->ReadInteger(behaviorSection, "Zoom", 100), minZoom, maxZoom)),
-      lookUpOnDoubleClick_(iniFile_->ReadBool(behaviorSection, "LookUpOnDoubleClick", false))
+      lookUpOnDoubleClick_(iniFile_->ReadBool(behaviorSection, "LookUpOnDoubleClick", false)),
+      colorScheme_(validColorScheme(iniFile_->ReadInteger(behaviorSection, "ColorScheme", 0)))
 {
 }
 
@@ -110,6 +115,12 @@ void Preferences::setLookUpOnDoubleClick(bool value)
     iniFile_->WriteBool(behaviorSection, "LookUpOnDoubleClick", value);
 }
 
+void Preferences::setColorScheme(int scheme)
+{
+    colorScheme_ = validColorScheme(scheme);
+    iniFile_->WriteInteger(behaviorSection, "ColorScheme", colorScheme_);
+}
+
 SiteList* Preferences::loadSites()
 {
     std::unique_ptr<SiteList> list(new SiteList);
@@ -133,5 +144,12 @@ Site Preferences::loadSite(std::int32_t number)
     const std::string name = iniFile_->ReadString(sitesSection, prefix + "Name", "");
     const std::string urlTemplate = iniFile_->ReadString(sitesSection, prefix + "URL", "");
     const std::string scriptName = iniFile_->ReadString(sitesSection, prefix + "ScriptName", "");
-    return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_);
+    const std::string encodingName = iniFile_->ReadString(sitesSection, prefix + "Encoding", "");
+    std::optional<WordEncoding> encoding = WordEncoding::named(encodingName);
+    if (!encoding) {
+        std::fprintf(stderr, "%s: %sEncoding: no character set is called \"%s\"; the site gets its words in UTF-8\n",
+            iniFile_->fileName().c_str(), prefix.c_str(), encodingName.c_str());
+        encoding = WordEncoding();
+    }
+    return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_, *encoding);
 }

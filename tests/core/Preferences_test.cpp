@@ -4,6 +4,7 @@
 
 #include "CoreTestSupport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -161,6 +162,22 @@ TEST_F(PreferencesTest, AHugeNumSitesIsCutToTheLimitAndSaysSo)
     }
 }
 
+TEST_F(PreferencesTest, ASiteNamesTheCharacterSetOfItsWordsAndAnUnknownOneIsSaidOnce)
+{
+    writeBytes(path_, "[Sites]\nNumSites=3\nSite0.URL=https://a.example/?q=*\nSite0.Encoding=EUC-JP\n"
+                      "Site1.URL=https://b.example/?q=*\nSite1.Encoding=Klingon-8\nSite2.URL=https://c.example/?q=*\n");
+    testing::internal::CaptureStderr();
+    const Preferences preferences(path_);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const SiteList& sites = *preferences.sites();
+    EXPECT_EQ(u"https://a.example/?q=%A4%CD", sites.at(0).queryURL("ね"));
+    EXPECT_EQ(u"https://b.example/?q=ね", sites.at(1).queryURL("ね"));
+    EXPECT_EQ(u"https://c.example/?q=ね", sites.at(2).queryURL("ね"));
+    EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    EXPECT_NE(std::string::npos, said.find("Site1.Encoding")) << said;
+    EXPECT_NE(std::string::npos, said.find("Klingon-8")) << said;
+}
+
 TEST_F(PreferencesTest, SettersWriteTheirOwnKeyThrough)
 {
     writeBytes(path_, catalogue);
@@ -227,6 +244,28 @@ TEST_F(PreferencesTest, ZoomIsAnIntegerBroughtIntoRangeAndDoubleClickLookUpAFlag
     EXPECT_EQ(std::string(catalogue) + "\r\n[Behavior]\r\nZoom=300\r\nLookUpOnDoubleClick=1\r\n", readBytes(path_));
     preferences.setZoom(90);
     EXPECT_NE(std::string::npos, readBytes(path_).find("\r\nZoom=90\r\nLookUpOnDoubleClick=1\r\n"));
+}
+
+TEST_F(PreferencesTest, TheColourSchemeIsOneOfThreeNumbersAndAnyOtherFollowsTheDesktop)
+{
+    const struct {
+        const char* lines;
+        int scheme;
+    } cases[] = {
+        {"", 0}, {"ColorScheme=1\n", 1}, {"ColorScheme=2\n", 2}, {"ColorScheme=3\n", 0}, {"ColorScheme=-1\n", 0},
+        {"ColorScheme=dark\n", 0}, {"ColorScheme=$2\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        writeBytes(path_, std::string("[Behavior]\n") + c.lines);
+        EXPECT_EQ(c.scheme, Preferences(path_).colorScheme());
+    }
+    Preferences preferences(path_);
+    preferences.setColorScheme(2);
+    EXPECT_EQ("[Behavior]\nColorScheme=2\n", readBytes(path_));
+    preferences.setColorScheme(7);
+    EXPECT_EQ(0, preferences.colorScheme());
+    EXPECT_EQ("[Behavior]\nColorScheme=0\n", readBytes(path_));
 }
 
 TEST_F(PreferencesTest, TheFirstSettersCreateTheFileAndAHandEditMadeMeanwhileSurvives)

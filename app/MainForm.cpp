@@ -72,7 +72,8 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       zoom(View->webView()),
       findBar(*Pages, 1, View->webView()), // under the tab strip
       statusLine(View->webView(), [this] { return selectedSiteName(); }),
-      links(View->webView()),
+      desktopHandOff(View->webView()),
+      links(View->webView(), desktopHandOff),
       selection(View->webView()),
       contextMenu(View->webView(), selection),
       failurePage(View->webView(), [this] { return selectedSiteName(); }),
@@ -84,7 +85,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
               search();
       }),
       downloads_(View->webView()),
-      navigationPolicy_(View->webView()),
+      navigationPolicy_(View->webView(), desktopHandOff),
       viewName_(View->webView()),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
       topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
@@ -125,6 +126,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
         if (cause == PageLoss::notAnswering)
             statusLine.showNote(pageLossDetail(cause));
     });
+    View->signalNavigationRefused().connect([this](const std::string& uri) { failurePage.refuse(uri); });
     downloads_.signalRefused().connect([this](const std::string&) { statusLine.showNote(downloadRefusedText); });
     // The arrow of the word box leaves the focus in its text field, as a single control would.
     WordEdit->set_focus_on_click(false);

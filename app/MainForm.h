@@ -4,6 +4,7 @@
 #include "app/HandedSelection.h"
 #include "browser/DropAcceptor.h"
 #include "browser/FailurePage.h"
+#include "browser/DesktopHandOff.h"
 #include "browser/LinkPolicy.h"
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
@@ -76,6 +77,7 @@ public:
     ZoomLevel zoom;
     FindBar findBar;
     StatusLine statusLine;
+    DesktopHandOff desktopHandOff;
     LinkPolicy links;
     PageSelection selection;
     PageContextMenu contextMenu;

@@ -1,5 +1,6 @@
 #include "app/HandedSelection.h"
 
+#include "app/WordBox.h"
 #include "search/WordRules.h"
 
 #include <glibmm/main.h>
@@ -7,24 +8,12 @@
 #include <gtkmm/window.h>
 
 namespace {
-// At most the selection's first 127 bytes, up to its first zero byte; empty without text.
-std::string firstBytesOf(Clipboard::Selection selection);
-
 // Set while the owner is asked, also when the asking throws.
 struct ReadingFlag {
     explicit ReadingFlag(bool& flag) : flag_(flag) { flag_ = true; }
     ~ReadingFlag() { flag_ = false; }
     bool& flag_;
 };
-
-std::string firstBytesOf(Clipboard::Selection selection)
-{
-    if (!Clipboard::hasText(selection))
-        return std::string();
-    char buffer[128] = {};
-    Clipboard::getTextBuf(buffer, sizeof buffer, selection);
-    return std::string(buffer);
-}
 }
 
 HandedSelection::HandedSelection(
@@ -76,9 +65,9 @@ void HandedSelection::read(const Request& request)
     std::string text;
     {
         const ReadingFlag flag(reading_);
-        text = ownSelection(request.selection) ? std::string() : firstBytesOf(request.selection);
+        text = ownSelection(request.selection) ? std::string() : selectionWord(request.selection);
         if (request.clipboardWhenEmpty && !isLookUpWord(trimToLetters(text)))
-            text = firstBytesOf(Clipboard::Selection::Clipboard);
+            text = selectionWord(Clipboard::Selection::Clipboard);
     }
     lookUp_(text);
 }

@@ -68,13 +68,13 @@ void WordlarkWindows::carryOut(const CommandLine& line, GApplicationCommandLine*
 {
     switch (line.source) {
     case CommandLine::Source::Words:
-        mainForm_->lookUpHandedWord(line.words);
+        mainForm_->clipboardLookUp.lookUpHandedWord(line.words);
         break;
     case CommandLine::Source::PrimarySelection:
-        mainForm_->lookUpHandedSelection(Clipboard::Selection::Primary);
+        mainForm_->clipboardLookUp.lookUpHandedSelection(Clipboard::Selection::Primary);
         break;
     case CommandLine::Source::Clipboard:
-        mainForm_->lookUpHandedSelection(Clipboard::Selection::Clipboard);
+        mainForm_->clipboardLookUp.lookUpHandedSelection(Clipboard::Selection::Clipboard);
         break;
     case CommandLine::Source::None:
         break;
@@ -94,7 +94,7 @@ void WordlarkWindows::shortcutPressed(const std::string& activationToken)
     // As wordlark --selection, but the clipboard's word stands in for an empty selection. Called from GDBus: no
     // error may unwind into it.
     try {
-        mainForm_->lookUpHandedSelection(Clipboard::Selection::Primary, true);
+        mainForm_->clipboardLookUp.lookUpHandedSelection(Clipboard::Selection::Primary, true);
         bringForward(activationToken.empty() ? nullptr : activationToken.c_str());
     } catch (...) {
         Glib::exception_handlers_invoke();

@@ -31,14 +31,15 @@ bool keyboardGrabbedHere(Gtk::Window& window)
     return keyboard && gdk_display_device_is_grabbed(display, keyboard);
 }
 
-// At most the selection's first 127 bytes, up to its first zero byte; empty without text.
+// At most the selection's first 127 bytes, cut at a character's end, up to its first zero byte; empty without
+// text.
 std::string firstBytesOf(Clipboard::Selection selection)
 {
     if (!Clipboard::hasText(selection))
         return std::string();
-    char buffer[128] = {};
+    char buffer[maxTakenWordBytes + 2] = {}; // one byte past the limit tells whether the limit cuts a character
     Clipboard::getTextBuf(buffer, sizeof buffer, selection);
-    return std::string(buffer);
+    return firstWholeCharacters(buffer, maxTakenWordBytes);
 }
 }
 

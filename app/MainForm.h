@@ -46,7 +46,8 @@ public:
     // Puts the text into the word box when it is a look-up word; true if it did.
     bool acceptWord(const std::string& text);
     void addToHistory(std::string word);
-    // The clipboard's text, at most its first 127 bytes, up to its first zero byte; empty without text.
+    // The clipboard's text, at most its first 127 bytes cut at a character's end, up to its first zero byte;
+    // empty without text.
     std::string clipboardText();
     // Takes the clipboard's word into the word box (and searches it) as the settings say, then focuses the box.
     void activateWordEntry();

@@ -128,7 +128,8 @@ TEST_F(Activation, ClipboardWithoutALookUpWordLeavesTheWordBoxAsItWas)
         const char* name;
         const char* text;
     } cases[] = {
-        {"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"}, // 日本語: no byte is an ASCII letter
+        {"symbols", "\xE2\x86\x92\xE2\x98\x85"}, // →★
+        {"full-width digits", "\xEF\xBC\x91\xEF\xBC\x92"}, // １２
         {"digits inside", "abc123def"},
         {"punctuation inside", "e-mail"},
         {"empty text", ""},
@@ -151,13 +152,32 @@ TEST_F(Activation, ClipboardWithoutALookUpWordLeavesTheWordBoxAsItWas)
     }
 }
 
-TEST_F(Activation, LongClipboardTextGivesItsFirst127Letters)
+TEST_F(Activation, AClipboardWordOfAnyScriptIsTakenUpToItsFirst127BytesOfWholeCharacters)
 {
-    ClipboardOwner owner(std::string(127, 'a') + std::string(73, 'b'));
-    switchAwayAndBack();
-    EXPECT_EQ(std::string(127, 'a'), word());
-    ASSERT_TRUE(runUntil([this] { return !searches().empty(); }));
-    EXPECT_EQ(Searches{"/search?q=" + std::string(127, 'a')}, searches());
+    std::string kanji42;
+    std::string query42;
+    for (int i = 0; i < 42; ++i) {
+        kanji42 += "\xE5\x8C\xBB"; // 医
+        query42 += "%E5%8C%BB";
+    }
+    const struct {
+        std::string clipboard;
+        std::string word;
+        std::string query;
+    } cases[] = {
+        {"\xE3\x80\x8C\xE5\x8C\xBB\xE8\x80\x85\xE3\x80\x8D", "\xE5\x8C\xBB\xE8\x80\x85", "%E5%8C%BB%E8%80%85"}, // 「医者」
+        {std::string(127, 'a') + std::string(73, 'b'), std::string(127, 'a'), std::string(127, 'a')},
+        {kanji42 + "\xE5\x8C\xBB", kanji42, query42}, // the 43rd character would end at byte 129
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        server_.clearRequests();
+        ClipboardOwner owner(c.clipboard);
+        switchAwayAndBack();
+        EXPECT_EQ(c.word, word());
+        ASSERT_TRUE(runUntil([this] { return !searches().empty(); }));
+        EXPECT_EQ(Searches{"/search?q=" + c.query}, searches());
+    }
 }
 
 TEST_F(Activation, FocusComingBackToTheWordBoxReplacesATypedWordByTheClipboardWord)

@@ -38,6 +38,7 @@ private:
     Gtk::Button& forward_;
     bool resultRequested_ = false;
     bool loadingResult_ = false;
+    bool committed_ = false; // the load under way has its page
     SearchRequest pendingRequest_;
     sigc::signal<void(const SearchRequest&)> resultPageShown_;
 };

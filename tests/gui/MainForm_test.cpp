@@ -341,6 +341,29 @@ TEST_F(MainFormTest, TheInputMethodTakesItsKeysBeforeTheShortcutsAndTheSearch)
     EXPECT_EQ(history(), std::vector<std::string>{"\u3042"});
 }
 
+TEST_F(MainFormTest, CtrlKeysStayShortcutsWhenTheInputMethodOnlyEchoesThem)
+{
+    start(2);
+    // GTK's X input method: with no input method server it commits every key's character itself.
+    form_->WordEdit->get_entry()->property_im_module() = "xim";
+    setEntryText("one");
+    pressKeys("ctrl+2");
+    EXPECT_EQ(requestsOnceThereAre(1), Requests{"/s1?q=one"});
+    pressKeys("ctrl+1"); // the method would type 1 (Ctrl+2 it maps to no character)
+    EXPECT_EQ(requestsOnceThereAre(2), (Requests{"/s1?q=one", "/s0?q=one"}));
+    EXPECT_EQ(form_->Pages->selectedIndex(), 0);
+    const auto zoom = [&] { return webkit_web_view_get_zoom_level(form_->View->webView()); };
+    pressKeys("ctrl+plus");
+    ASSERT_TRUE(runUntil([&] { return zoom() > 1.0; })) << zoom();
+    pressKeys("ctrl+0");
+    ASSERT_TRUE(runUntil([&] { return zoom() == 1.0; })) << zoom();
+    EXPECT_EQ(entryText(), "one");
+
+    form_->WordEdit->get_entry()->set_position(-1);
+    runCommand({"xdotool", "type", "s"}); // keys without Ctrl are still the method's to type
+    ASSERT_TRUE(runUntil([&] { return entryText() == "ones"; })) << entryText();
+}
+
 TEST_F(MainFormTest, CtrlTabReentersTheWordBoxWithItsTextSelected)
 {
     start(2);

@@ -21,6 +21,35 @@
 
 namespace {
 
+// Work of the loop's own at the priority of events, a number of turns of 10 ms each, that keeps idle calls from
+// running meanwhile: a loop as busy as a loaded machine's.
+class BusyLoop {
+public:
+    explicit BusyLoop(int turns) : turnsLeft_(turns)
+    {
+        source_ = g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer self) {
+            g_usleep(10000);
+            auto* busy = static_cast<BusyLoop*>(self);
+            if (--busy->turnsLeft_ > 0)
+                return gboolean(G_SOURCE_CONTINUE);
+            busy->source_ = 0;
+            return gboolean(G_SOURCE_REMOVE);
+        }, this, nullptr);
+    }
+    ~BusyLoop()
+    {
+        if (source_)
+            g_source_remove(source_);
+    }
+    BusyLoop(const BusyLoop&) = delete;
+    BusyLoop& operator=(const BusyLoop&) = delete;
+    bool done() const { return source_ == 0; }
+
+private:
+    int turnsLeft_;
+    guint source_ = 0;
+};
+
 // Long enough for a navigation that was started to reach the test server; used only to see that none comes.
 constexpr int settleMs = 500;
 
@@ -178,6 +207,28 @@ TEST_F(Activation, AClipboardWordOfAnyScriptIsTakenUpToItsFirst127BytesOfWholeCh
         ASSERT_TRUE(runUntil([this] { return !searches().empty(); }));
         EXPECT_EQ(Searches{"/search?q=" + c.query}, searches());
     }
+}
+
+TEST_F(Activation, AHandedOverWordWinsOverTheClipboardForTheNextActivationEvenWhenTheLoopIsBusy)
+{
+    ClipboardOwner owner("cherry");
+    other_->activate();
+    ASSERT_TRUE(runUntil([this] { return !mainForm_->is_active(); }));
+    mainForm_->lookUpHandedWord("apple");
+    ASSERT_TRUE(runUntil([this] { return searches() == Searches{"/search?q=apple"}; }));
+
+    {
+        BusyLoop busy(100); // while the window comes to the front, and for a second after
+        activateWindow(*mainForm_);
+        ASSERT_TRUE(runUntil([&] { return busy.done() && mainForm_->Events->applicationActive() && entry().has_focus(); }));
+    }
+    EXPECT_EQ("apple", word());
+    EXPECT_EQ(Searches{"/search?q=apple"}, searches());
+
+    switchAwayAndBack(); // the next activation takes the clipboard's word again
+    EXPECT_EQ("cherry", word());
+    ASSERT_TRUE(runUntil([this] { return searches().size() == 2; }));
+    EXPECT_EQ((Searches{"/search?q=apple", "/search?q=cherry"}), searches());
 }
 
 TEST_F(Activation, FocusComingBackToTheWordBoxReplacesATypedWordByTheClipboardWord)

@@ -214,7 +214,7 @@ TEST_F(Activation, AHandedOverWordWinsOverTheClipboardForTheNextActivationEvenWh
     ClipboardOwner owner("cherry");
     other_->activate();
     ASSERT_TRUE(runUntil([this] { return !mainForm_->is_active(); }));
-    mainForm_->lookUpHandedWord("apple");
+    mainForm_->clipboardLookUp.lookUpHandedWord("apple");
     ASSERT_TRUE(runUntil([this] { return searches() == Searches{"/search?q=apple"}; }));
 
     {

@@ -74,18 +74,19 @@ void NavigationHistory::onLoadChanged(WebKitWebView* view, int event, Navigation
     GObject* item = G_OBJECT(webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view)));
     if (!item)
         return;
-    if (std::exchange(self->loadingResult_, false)) {
-        g_object_set_data_full(item, requestKey, new SearchRequest(self->pendingRequest_),
-            [](void* request) { delete static_cast<SearchRequest*>(request); });
-        return;
-    }
-    if (const auto* request = static_cast<const SearchRequest*>(g_object_get_data(item, requestKey))) {
-        // An error must not unwind through WebKit's C frames.
-        try {
-            self->resultPageShown_.emit(*request);
-        } catch (...) {
-            Glib::exception_handlers_invoke();
+    // An error must not unwind through WebKit's C frames.
+    try {
+        if (std::exchange(self->loadingResult_, false)) {
+            g_object_set_data_full(item, requestKey, new SearchRequest(self->pendingRequest_),
+                [](void* request) { delete static_cast<SearchRequest*>(request); });
+            self->resultPageLoaded_.emit(self->pendingRequest_);
+        } else if (const auto* request = static_cast<const SearchRequest*>(g_object_get_data(item, requestKey))) {
+            const SearchRequest shown = *request;
+            self->resultPageShown_.emit(shown);
+            self->resultPageLoaded_.emit(shown);
         }
+    } catch (...) {
+        Glib::exception_handlers_invoke();
     }
 }
 

@@ -269,6 +269,26 @@ TEST_F(MainFormTest, ALookUpThatReplacesASlowPageKeepsItsTabAndWordAndTheNextWor
     EXPECT_EQ(form_->Pages->selectedIndex(), 1);
 }
 
+TEST_F(MainFormTest, TheTitleNamesTheWordAndTheSiteOfThePageShown)
+{
+    start(2);
+    server_.hold("/s1");
+    setEntryText("one");
+    pressKeys("Return");
+    ASSERT_TRUE(pageShown("/s0?q=one"));
+    EXPECT_EQ(form_->get_title(), "one – site0 – Wordlark");
+    pressKeys("ctrl+2");
+    ASSERT_EQ(requestsOnceThereAre(2).back(), "/s1?q=one");
+    EXPECT_EQ(form_->get_title(), "one – site0 – Wordlark") << "the page has not come yet";
+    server_.release();
+    ASSERT_TRUE(pageShown("/s1?q=one"));
+    EXPECT_EQ(form_->get_title(), "one – site1 – Wordlark");
+    form_->navigation.goBack();
+    ASSERT_TRUE(pageShown("/s0?q=one"));
+    EXPECT_EQ(form_->get_title(), "one – site0 – Wordlark");
+    EXPECT_EQ(WindowTitle::titleOf("two\r\nlines", "site"), "two  lines – site – Wordlark");
+}
+
 TEST_F(MainFormTest, CtrlWithADigitToASiteThatFailsSelectsThatTab)
 {
     startOn({{"answers", server_.url("/s0?q=*")},

@@ -174,12 +174,18 @@ std::string resolveLinks(const std::string& path)
     fail(ELOOP);
 }
 
-// The same file, unchanged since it was looked at: an editor's save changes its size or times, or its inode.
-bool sameState(const struct stat& a, const struct stat& b)
+// The same file with the same content as when it was looked at: an editor's save changes its size or modification
+// time, or its inode.
+bool sameContent(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
-        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The same and unchanged in every way, its change time too (a rename changes that).
+bool sameState(const struct stat& a, const struct stat& b)
+{
+    return sameContent(a, b) && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 class Deadline {
@@ -498,10 +504,30 @@ Attempt replace(const std::string& target, const std::string& content, const str
     struct stat now {};
     if (::stat(target.c_str(), &now) != 0 || !sameState(now, existing))
         return {Outcome::StartOver};
-    if (::rename(temporary.path().c_str(), target.c_str()) != 0)
+    // Exchanged rather than renamed over, so that what was replaced is known for sure: a save that came in after the
+    // look above is put back. It is looked at once the exchange is on disk, by when an editor that was opening the
+    // old file as we exchanged it has emptied it. The temporary name then names the old file, which goes with it.
+    if (::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        static_cast<void>(::fsync(folderFd));
+        struct stat replaced {};
+        struct stat ours {};
+        if (::lstat(temporary.path().c_str(), &replaced) != 0 || !sameContent(replaced, existing)) {
+            if (::fstat(fd.get(), &ours) == 0 && ::stat(target.c_str(), &now) == 0 && now.st_ino == ours.st_ino
+                && now.st_dev == ours.st_dev)
+                static_cast<void>(
+                    ::renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE));
+            return {Outcome::StartOver};
+        }
+    } else if (errno == ENOENT) { // gone since the look above: an editor that saves by a new file is about to make it
+        return {Outcome::StartOver};
+    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) { // a file system without exchanges
+        if (::rename(temporary.path().c_str(), target.c_str()) != 0)
+            fail(errno);
+        temporary.madeTheFile();
+        static_cast<void>(::fsync(folderFd)); // makes the rename itself durable
+    } else {
         fail(errno);
-    temporary.madeTheFile();
-    static_cast<void>(::fsync(folderFd)); // makes the rename itself durable
+    }
     successor.reset(fd.release());
     return {Outcome::Done};
 }
@@ -534,18 +560,20 @@ Attempt create(const std::string& target, const std::string& content, int folder
 
 // --- Writing in place -------------------------------------------------------------------------------------------
 
-// The change as it may be written over the old bytes without moving the rest: the same length, or padded to it.
+// The change as it may be written over the old bytes without moving the rest: padded to fill its room, or of the
+// same length as what it replaces. Gives the bytes from change.offset on.
 std::optional<std::string> sameLength(const IniEdit& change)
 {
+    if (!change.filler.empty() && change.room >= change.inserted.size()
+        && (change.room - change.inserted.size()) % change.filler.size() == 0) {
+        std::string padded = change.inserted;
+        while (padded.size() < change.room)
+            padded += change.filler;
+        return padded;
+    }
     if (change.inserted.size() == change.removed)
         return change.inserted;
-    if (change.filler.empty() || change.inserted.size() > change.removed
-        || (change.removed - change.inserted.size()) % change.filler.size() != 0)
-        return std::nullopt;
-    std::string padded = change.inserted;
-    while (padded.size() < change.removed)
-        padded += change.filler;
-    return padded;
+    return std::nullopt;
 }
 
 // Changes the file itself: it keeps its inode, its links, owner, group and attributes. A change that fits in the old
@@ -555,6 +583,8 @@ Outcome writeInPlace(const std::string& target, const struct stat& info, const s
     const std::string& after, const IniEdit& change)
 {
     const Descriptor fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd && errno == ENOENT)
+        return Outcome::StartOver; // see replace()
     if (!fd)
         fail(errno);
     struct stat opened {};
@@ -577,14 +607,24 @@ Outcome writeInPlace(const std::string& target, const struct stat& info, const s
     }
 
     const std::size_t from = change.offset;
+    const std::string place = writeRecord(target, info, RedoRecord::of(info, before, after, from));
+    // Looked at again after the record took its time, so that an editor's save just now is not cut or overwritten.
+    if (::fstat(fd.get(), &opened) != 0 || !sameState(opened, info)) {
+        removeRecord(place);
+        return Outcome::StartOver;
+    }
     // The blocks reserved first, so that a full disk refuses the write before anything is written.
     if (after.size() > before.size()
         && ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(after.size())) != 0
-        && errno != EOPNOTSUPP && errno != ENOSYS)
-        fail(errno);
-    const std::string place = writeRecord(target, info, RedoRecord::of(info, before, after, from));
+        && errno != EOPNOTSUPP && errno != ENOSYS) {
+        const int error = errno;
+        removeRecord(place);
+        fail(error);
+    }
+    // A longer file is not truncated: the write has made its length, and an editor may have written past it.
     if (writeAllAt(fd.get(), after.data() + from, after.size() - from, static_cast<off_t>(from))
-        && ::ftruncate(fd.get(), static_cast<off_t>(after.size())) == 0 && ::fsync(fd.get()) == 0) {
+        && (after.size() >= before.size() || ::ftruncate(fd.get(), static_cast<off_t>(after.size())) == 0)
+        && ::fsync(fd.get()) == 0) {
         removeRecord(place);
         return Outcome::Done;
     }
@@ -673,11 +713,15 @@ void updateFile(const std::string& path, const std::function<IniEdit(const std::
                     fail(errno);
             }
             // A rename over a file that we may not write would defeat its protection.
-            if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+                if (errno == ENOENT && !deadline.passed())
+                    continue; // gone meanwhile: see above
                 fail(errno);
+            }
         }
         const IniEdit change = edit(before);
-        WL_ASSERT(change.offset <= before.size() && change.removed <= before.size() - change.offset);
+        WL_ASSERT(change.offset <= before.size() && change.removed <= before.size() - change.offset
+            && (change.room == 0 || (change.room >= change.removed && change.room <= before.size() - change.offset)));
         std::string after = before;
         after.replace(change.offset, change.removed, change.inserted);
         if (after == before && exists)

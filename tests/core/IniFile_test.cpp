@@ -515,6 +515,8 @@ TEST_F(IniFileTest, AShorterValueWrittenInPlaceLeavesNoStaleBytes)
         {"a shorter file", "[Behavior]\nNote=" + longNote + "\n" + sites, "Note", "short",
             "[Behavior]\nNote=short\n" + sites},
         {"a longer file", "[Behavior]\nZoom=90\n" + sites, "Zoom", "100", "[Behavior]\nZoom=100\n" + sites},
+        {"a longer value in the blanks after the old one", "[Behavior]\nZoom=90 \n" + sites, "Zoom", "100",
+            "[Behavior]\nZoom=100\n" + sites},
     };
     const std::string otherName = folder_.file("other-name.ini");
     for (const auto& c : cases) {

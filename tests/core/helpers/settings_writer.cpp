@@ -2,6 +2,7 @@
 // measurements can kill a write at any moment.
 //   settings_writer FILE SECTION KEY VALUE         writes once; getppid() marks the start and the end for a tracer
 //   settings_writer --loop FILE SECTION KEY A B    writes A, B, A, … until killed
+//   settings_writer --growing FILE SECTION KEY     writes x, xx, xxx, … until killed: each longer than the last
 //   settings_writer --read FILE                    reads (which finishes a write that was cut short)
 #include "platform/core/IniFile.h"
 
@@ -23,6 +24,11 @@ int main(int argc, char** argv)
             for (unsigned long i = 0;; ++i)
                 ini.WriteString(argv[3], argv[4], argv[5 + i % 2]);
         }
+        if (mode == "--growing" && argc == 5) {
+            IniFile ini(argv[2]);
+            for (std::string value = "x";; value += 'x')
+                ini.WriteString(argv[3], argv[4], value);
+        }
         if (argc == 5) {
             static_cast<void>(::getppid());
             IniFile(argv[1]).WriteString(argv[2], argv[3], argv[4]);
@@ -33,6 +39,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: settings_writer FILE SECTION KEY VALUE | --loop FILE SECTION KEY A B | --read FILE\n");
+    std::fprintf(stderr, "usage: settings_writer FILE SECTION KEY VALUE | --loop FILE SECTION KEY A B | --growing FILE SECTION KEY | "
+        "--read FILE\n");
     return 2;
 }

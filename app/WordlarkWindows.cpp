@@ -5,6 +5,7 @@
 #include "app/PrefForm.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/ScriptEngine.h"
+#include "platform/core/StartTimeline.h"
 #include "settings/Preferences.h"
 
 #include <glibmm/exceptionhandler.h>
@@ -27,6 +28,11 @@ void WordlarkWindows::open()
     // The window keeps the application running; closing it hides it, which ends the program.
     gtk_application_add_window(application_, MainFormUI->gobj());
     MainFormUI->signal_hide().connect([this] { gtk_application_remove_window(application_, MainFormUI->gobj()); });
+    markStart("window built");
+    MainFormUI->signal_map_event().connect([](GdkEventAny*) {
+        markStart("window shown");
+        return false;
+    });
 }
 
 WordlarkWindows::~WordlarkWindows()
@@ -52,13 +58,13 @@ void WordlarkWindows::carryOut(const CommandLine& line, GApplicationCommandLine*
 {
     switch (line.source) {
     case CommandLine::Source::Words:
-        mainForm_->lookUpHandedWord(line.words);
+        mainForm_->clipboardLookUp.lookUpHandedWord(line.words);
         break;
     case CommandLine::Source::PrimarySelection:
-        mainForm_->lookUpHandedSelection(Clipboard::Selection::Primary);
+        mainForm_->clipboardLookUp.lookUpHandedSelection(Clipboard::Selection::Primary);
         break;
     case CommandLine::Source::Clipboard:
-        mainForm_->lookUpHandedSelection(Clipboard::Selection::Clipboard);
+        mainForm_->clipboardLookUp.lookUpHandedSelection(Clipboard::Selection::Clipboard);
         break;
     case CommandLine::Source::None:
         break;

@@ -1,6 +1,7 @@
 #include "platform/core/FileUpdate.h"
 
 #include "platform/core/IniFile.h"
+#include "platform/core/RedoRecord.h"
 
 #include "CoreTestSupport.h"
 
@@ -265,5 +266,53 @@ TEST_F(FileUpdateTest, AReplacementKeepsTheFilesAccessListAndAttributesAndAddsNo
         EXPECT_EQ(was.st_gid, now.st_gid);
         EXPECT_EQ(attributes, attributesOf(path));
         EXPECT_EQ(1u, folder.entryCount());
+    }
+}
+
+// A write in place cut short leaves its record beside the file. The next read finishes the write from a whole record
+// that fits the file; a record cut short or damaged, or one that no longer fits the file because someone else
+// changed it since, is dropped and the file stays as it is.
+TEST_F(FileUpdateTest, TheNextReadFinishesACutWriteFromItsRecordOrDropsARecordThatDoesNotFit)
+{
+    std::string sites;
+    for (int n = 0; n < 300; ++n)
+        sites += "Site" + std::to_string(n) + ".Name=" + std::to_string(n) + "\n";
+    const std::string before = "[Behavior]\nZoom=100\n[Sites]\n" + sites;
+    const std::string after = "[Behavior]\nZoom=100\nWindowWidth=800\n[Sites]\n" + sites;
+    const std::size_t offset = std::string("[Behavior]\nZoom=100\n").size();
+    const std::string half = after.substr(0, before.size() / 2) + before.substr(before.size() / 2);
+    const std::string record = folder_.file(".wordlark.ini.wlredo");
+    const struct {
+        const char* name;
+        std::string file;                              // as the cut write left it
+        std::function<std::string(std::string)> spoil; // the record's bytes
+        std::function<std::string(std::string)> edit;  // what someone else made of the file since
+        std::string read;                              // the file after the next read
+    } cases[] = {
+        {"killed before its first byte", before, {}, {}, after},
+        {"killed half-way", half, {}, {}, after},
+        {"killed after its last byte", after, {}, {}, after},
+        {"a record cut short", half, [](std::string r) { return r.substr(0, r.size() - 100); }, {}, half},
+        {"a damaged record", before, [](std::string r) { r[r.size() - 200] ^= 1; return r; }, {}, before},
+        {"a record of another file", before,
+            [](std::string r) { return RedoRecord::decode(r) ? r.replace(r.find("inode=") + 6, 1, "0") : r; }, {},
+            before},
+        {"edited at its start since", half, {}, [](std::string f) { return "; edited\n" + f; }, "; edited\n" + half},
+        {"edited at its end since", before, {}, [](std::string f) { return f + "; more\n"; }, before + "; more\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path_, before);
+        struct stat info {};
+        ASSERT_EQ(0, ::stat(path_.c_str(), &info));
+        std::string bytes = RedoRecord::of(info, before, after, offset).encode();
+        if (c.spoil)
+            bytes = c.spoil(bytes);
+        writeBytes(record, bytes);
+        writeBytes(path_, c.edit ? c.edit(c.file) : c.file); // the same file, written over
+        const bool hasWidth = c.read.find("\nWindowWidth=800\n") != std::string::npos;
+        EXPECT_EQ(hasWidth ? "800" : "", IniFile(path_).ReadString("Behavior", "WindowWidth", ""));
+        EXPECT_EQ(c.read, readBytes(path_));
+        EXPECT_FALSE(std::filesystem::exists(record));
     }
 }

@@ -87,7 +87,8 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       focusRing_(View->webView()),
       scaledLayout_(*this),
       desktopColorScheme_(sessionBus()),
-      colorScheme_(desktopColorScheme_, ColorSchemeChoice(Preferences::instance().colorScheme()))
+      colorScheme_(desktopColorScheme_, ColorSchemeChoice(Preferences::instance().colorScheme())),
+      sitePage_(View->webView())
 {
     desktopColorScheme_.start();
     routeWebViewDrops(View->webView());
@@ -158,6 +159,7 @@ void TMainFormUI::search()
 {
     const std::string word = WordEdit->get_entry_text();
     const SearchRequest request(Pages->selectedIndex(), word);
+    showSitePage(request.siteId);
     if (const Site* site = siteAt(request.siteId); site && !site->holds(word))
         statusLine.showNote(wordNotSentNote(site->name(), site->encoding()));
     else if (broker_.search(request))
@@ -353,6 +355,7 @@ void TMainFormUI::ViewResultPageShown(const SearchRequest& request)
 {
     // The word box and the tab name what the page shows, and Enter on them does not load it again.
     Pages->setSelectedIndex(request.siteId);
+    showSitePage(request.siteId);
     WordEdit->get_entry()->set_text(request.word);
     broker_.remember(request);
     viewName_.searched(broker_.sites(), request);
@@ -362,6 +365,12 @@ const Site* TMainFormUI::siteAt(int index) const
 {
     const SiteList& sites = broker_.sites();
     return index >= 0 && std::size_t(index) < sites.size() ? &sites[index] : nullptr;
+}
+
+void TMainFormUI::showSitePage(int siteId)
+{
+    zoom.showSite(siteId);
+    sitePage_.showSite(siteAt(siteId));
 }
 
 std::string TMainFormUI::selectedSiteName() const

@@ -8,6 +8,7 @@
 #include "browser/NavigationPolicy.h"
 #include "browser/PageContextMenu.h"
 #include "browser/Script.h"
+#include "browser/SitePageSettings.h"
 #include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
 #include "browser/ZoomLevel.h"
@@ -93,6 +94,8 @@ private:
     void ViewResultPageShown(const SearchRequest& request);
     std::string selectedSiteName() const;
     const Site* siteAt(int index) const; // null outside the list
+    // The site's zoom, style sheets and user agent for its page, before it is asked for or as it is shown again.
+    void showSitePage(int siteId);
     HWND dropWindowHandle() override;
     DropBrowser* dropBrowser() override;
 
@@ -110,6 +113,7 @@ private:
     ScaledLayout scaledLayout_; // the form description's geometry, grown with the text scale
     DesktopColorScheme desktopColorScheme_;
     WindowColorScheme colorScheme_;
+    SitePageSettings sitePage_;
     // One of the program's own drop-down lists or menus holds the keyboard, which leaves the window inactive
     // meanwhile: its closing is no coming back to the window.
     bool deactivatedByOwnPopup_ = false;

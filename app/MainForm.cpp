@@ -6,6 +6,7 @@
 #include "app/PrefForm.h"
 #include "app/ShortcutRule.h"
 #include "platform/Clipboard.h"
+#include "platform/core/StartTimeline.h"
 #include "platform/ComboListWidth.h"
 #include "platform/DragDrop.h"
 #include "platform/ErrorDisplay.h"
@@ -71,7 +72,8 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       zoom(View->webView()),
       findBar(*Pages, 1, View->webView()), // under the tab strip
       statusLine(View->webView(), [this] { return selectedSiteName(); }),
-      links(View->webView()),
+      desktopHandOff(View->webView()),
+      links(View->webView(), desktopHandOff),
       selection(View->webView()),
       contextMenu(View->webView(), selection),
       failurePage(View->webView(), [this] { return selectedSiteName(); }),
@@ -79,7 +81,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       acceptor_(this),
       clipboardHold_(*this),
       downloads_(View->webView()),
-      navigationPolicy_(View->webView()),
+      navigationPolicy_(View->webView(), desktopHandOff),
       viewName_(View->webView()),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
       topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
@@ -121,6 +123,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
         if (cause == PageLoss::notAnswering)
             statusLine.showNote(pageLossDetail(cause));
     });
+    View->signalNavigationRefused().connect([this](const std::string& uri) { failurePage.refuse(uri); });
     downloads_.signalRefused().connect([this](const std::string&) { statusLine.showNote(downloadRefusedText); });
     // The arrow of the word box leaves the focus in its text field, as a single control would.
     WordEdit->set_focus_on_click(false);
@@ -200,7 +203,12 @@ void TMainFormUI::addToHistory(std::string word)
     WordEdit->prepend(word);
 }
 
-std::string TMainFormUI::clipboardText() { return firstBytesOf(Clipboard::Selection::Clipboard); }
+std::string TMainFormUI::clipboardText()
+{
+    std::string text = firstBytesOf(Clipboard::Selection::Clipboard);
+    markStart("clipboard answered");
+    return text;
+}
 
 void TMainFormUI::activateWordEntry()
 {

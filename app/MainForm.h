@@ -3,6 +3,7 @@
 #include "app/FindBar.h"
 #include "browser/DropAcceptor.h"
 #include "browser/FailurePage.h"
+#include "browser/DesktopHandOff.h"
 #include "browser/LinkPolicy.h"
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
@@ -74,6 +75,7 @@ public:
     ZoomLevel zoom;
     FindBar findBar;
     StatusLine statusLine;
+    DesktopHandOff desktopHandOff;
     LinkPolicy links;
     PageSelection selection;
     PageContextMenu contextMenu;

@@ -58,13 +58,13 @@ void WordlarkWindows::carryOut(const CommandLine& line, GApplicationCommandLine*
 {
     switch (line.source) {
     case CommandLine::Source::Words:
-        mainForm_->lookUpHandedWord(line.words);
+        mainForm_->clipboardLookUp.lookUpHandedWord(line.words);
         break;
     case CommandLine::Source::PrimarySelection:
-        mainForm_->lookUpHandedSelection(Clipboard::Selection::Primary);
+        mainForm_->clipboardLookUp.lookUpHandedSelection(Clipboard::Selection::Primary);
         break;
     case CommandLine::Source::Clipboard:
-        mainForm_->lookUpHandedSelection(Clipboard::Selection::Clipboard);
+        mainForm_->clipboardLookUp.lookUpHandedSelection(Clipboard::Selection::Clipboard);
         break;
     case CommandLine::Source::None:
         break;

@@ -15,6 +15,7 @@
 #include "browser/SiteScriptOnLoad.h"
 #include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
+#include "browser/WindowTitle.h"
 #include "browser/ZoomLevel.h"
 #include "platform/AppEvents.h"
 #include "platform/Clipboard.h"
@@ -93,6 +94,7 @@ private:
     DownloadRefusal downloads_;
     NavigationPolicy navigationPolicy_;
     ViewAccessibleName viewName_;
+    WindowTitle title_;
     FocusOrder focusOrder_;
     FocusOrder topRowFocusOrder_; // the word box is one stop: its arrow button is for the mouse
     WebViewTabHandOff tabHandOff_;

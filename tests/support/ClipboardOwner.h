@@ -23,3 +23,15 @@ private:
     pid_t pid_ = 0; // xclip
     unsigned long owner_ = 0; // xclip's window that owns the clipboard
 };
+
+// Another program holding the primary selection, as text selected with the mouse there: xclip, or wl-copy.
+class PrimarySelectionOwner {
+public:
+    explicit PrimarySelectionOwner(const std::string& text);
+    ~PrimarySelectionOwner();
+    PrimarySelectionOwner(const PrimarySelectionOwner&) = delete;
+    PrimarySelectionOwner& operator=(const PrimarySelectionOwner&) = delete;
+
+private:
+    pid_t pid_ = 0;
+};

@@ -1,7 +1,7 @@
 #pragma once
 // Which keys the main window keeps for itself. A Ctrl key that selects no tab here goes on to the focused
 // control (the input method first, then the control's own bindings), so pasting and copying work there.
-#include "platform/AppEvents.h"
+#include "platform/desktop/AppEvents.h"
 
 enum class ShortCutAction {
     None,           // the key goes on to the focused control

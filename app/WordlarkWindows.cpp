@@ -3,8 +3,8 @@
 #include "app/FormResources.h"
 #include "app/MainForm.h"
 #include "app/PrefForm.h"
-#include "platform/ErrorDisplay.h"
-#include "platform/ScriptEngine.h"
+#include "platform/desktop/ErrorDisplay.h"
+#include "platform/script/ScriptEngine.h"
 #include "settings/Preferences.h"
 
 #include <glibmm/exceptionhandler.h>

@@ -1,7 +1,7 @@
 #include "browser/FailurePage.h"
 
 #include "browser/LoadFailure.h"
-#include "platform/MessagePage.h"
+#include "browser/MessagePage.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>

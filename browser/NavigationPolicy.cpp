@@ -1,7 +1,7 @@
 #include "browser/NavigationPolicy.h"
 
 #include "browser/LinkPolicy.h"
-#include "platform/MessagePage.h"
+#include "browser/MessagePage.h"
 
 #include <webkit2/webkit2.h>
 

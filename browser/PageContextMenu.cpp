@@ -1,6 +1,6 @@
 #include "browser/PageContextMenu.h"
 
-#include "platform/PageSelection.h"
+#include "browser/PageSelection.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>

@@ -1,8 +1,8 @@
 #include "browser/Script.h"
 
 #include "platform/core/Assert.h"
-#include "platform/MessageBox.h"
-#include "platform/PageLoss.h"
+#include "platform/desktop/MessageBox.h"
+#include "platform/webview/PageLoss.h"
 
 #include <string_view>
 

@@ -1,0 +1,144 @@
+#include "browser/NavigationPolicy.h"
+
+#include "browser/MessagePage.h"
+#include "platform/webview/WebView.h"
+#include "support/Loop.h"
+#include "support/PageScript.h"
+#include "support/TestServer.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/window.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+namespace fs = std::filesystem;
+
+TEST(TopLevelVerdict, ShowsWebPagesAndOwnPagesRefusesLocalContentAndHandsTheRestToTheDesktop)
+{
+    const struct {
+        const char* uri;
+        TopLevelVerdict verdict;
+    } cases[] = {
+        {"http://example.org/", TopLevelVerdict::show},
+        {"HTTPS://example.org/a?b", TopLevelVerdict::show},
+        {"wordlark:message?title=x", TopLevelVerdict::show},
+        {"wordlark:other", TopLevelVerdict::refuse},
+        {"file:///etc/passwd", TopLevelVerdict::refuse},
+        {"data:text/html,<b>x</b>", TopLevelVerdict::refuse},
+        {"blob:http://example.org/1234", TopLevelVerdict::refuse},
+        {"about:blank", TopLevelVerdict::refuse},
+        {"javascript:alert(1)", TopLevelVerdict::refuse},
+        {"no scheme at all", TopLevelVerdict::refuse},
+        {"mailto:someone@example.org", TopLevelVerdict::handToDesktop},
+        {"tel:+81312345678", TopLevelVerdict::handToDesktop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(topLevelVerdict(c.uri), c.verdict);
+    }
+}
+
+// A mail program for the tests: a desktop entry that notes the address it was asked to open.
+class TestMailProgram {
+public:
+    TestMailProgram()
+    {
+        const fs::path data = g_get_user_data_dir();
+        const fs::path config = g_get_user_config_dir();
+        fs::create_directories(data / "applications");
+        fs::create_directories(config);
+        std::ofstream(data / "applications" / "wordlark-test-mail.desktop", std::ios::trunc)
+            << "[Desktop Entry]\nType=Application\nName=Test mail\nMimeType=x-scheme-handler/mailto;\n"
+               "Exec=sh -c 'printf %s \"$1\" > "
+            << noteFile_.string() << "' sh %u\n";
+        std::ofstream(config / "mimeapps.list", std::ios::trunc)
+            << "[Default Applications]\nx-scheme-handler/mailto=wordlark-test-mail.desktop\n";
+        fs::remove(noteFile_);
+    }
+    ~TestMailProgram() { fs::remove(noteFile_); }
+
+    std::string opened() const
+    {
+        std::ifstream note(noteFile_);
+        return std::string(std::istreambuf_iterator<char>(note), {});
+    }
+
+private:
+    fs::path noteFile_ = fs::path(g_get_user_data_dir()) / "wordlark-test-mail-opened";
+};
+
+class NavigationPolicyTest : public testing::Test {
+protected:
+    NavigationPolicyTest() : view_(area_), policy_(view_.webView())
+    {
+        window_.add(area_);
+        window_.set_default_size(400, 300);
+        window_.show_all();
+        g_signal_connect(view_.webView(), "load-failed",
+            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char* uri, GError*, gpointer failures) -> gboolean {
+                static_cast<std::vector<std::string>*>(failures)->push_back(uri);
+                return FALSE;
+            }),
+            &failures_);
+    }
+
+    void load(const std::string& path)
+    {
+        const std::string url = server_.url(path);
+        view_.Navigate(URLString(url.begin(), url.end()));
+        ASSERT_TRUE(runUntil([&] { return uri() == url && !webkit_web_view_is_loading(view_.webView()); }));
+    }
+    std::string uri() const
+    {
+        const char* uri = webkit_web_view_get_uri(view_.webView());
+        return uri ? uri : "";
+    }
+    std::string read(const std::string& expression) { return evaluateInPage(view_.webView(), expression); }
+
+    TestServer server_;
+    Gtk::Window window_;
+    Gtk::Box area_;
+    WebView view_;
+    NavigationPolicy policy_;
+    std::vector<std::string> failures_;
+};
+
+TEST_F(NavigationPolicyTest, APageCannotTakeTheViewToLocalContentButItsFramesShowIt)
+{
+    server_.serve("/page", "<!doctype html><title>page</title><iframe id=frame src='data:text/html,<b>in frame</b>'></iframe>");
+    load("/page");
+    EXPECT_EQ(read("document.getElementById('frame').contentDocument === null ? 'cross' : 'loaded'"), "cross")
+        << "the frame's data: page loaded (in an origin of its own)";
+    const std::string page = uri();
+    for (const char* target : {"data:text/html,<title>data</title>", "file:///etc/hostname", "wordlark:message?title=fake"}) {
+        SCOPED_TRACE(target);
+        read(std::string("location.href = '") + target + "', 1");
+        runFor(500);
+        EXPECT_EQ(uri(), page);
+        EXPECT_EQ(read("document.title"), "page");
+    }
+}
+
+TEST_F(NavigationPolicyTest, AnotherProgramsSchemeGoesToTheDesktopOnAClickAndNeverToAnErrorPage)
+{
+    TestMailProgram mail;
+    server_.serve("/page", "<!doctype html><title>page</title><a id=mail href='mailto:someone@example.org'>mail</a>"
+                           "<script>location.href = 'mailto:nobody@example.org'</script>");
+    load("/page");
+    const std::string page = uri();
+    runFor(500);
+    EXPECT_EQ(mail.opened(), "") << "without a click a page cannot start another program";
+
+    read("document.getElementById('mail').click(), 1");
+    EXPECT_TRUE(runUntil([&] { return !mail.opened().empty(); }));
+    EXPECT_EQ(mail.opened(), "mailto:someone@example.org");
+    EXPECT_EQ(uri(), page);
+    EXPECT_EQ(read("document.title"), "page");
+    EXPECT_TRUE(failures_.empty()) << failures_.front();
+}
+
+} // namespace

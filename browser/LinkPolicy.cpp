@@ -55,9 +55,11 @@ GtkWidget* LinkPolicy::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
     // No second window: a new window's page opens in the view, and only when the user asked for it.
     if (!webkit_navigation_action_is_user_gesture(action) || self->handToDesktop(action))
         return nullptr;
-    // A window opened empty for the page to write into would only blank the result page here.
+    // Loaded through the API, the address would skip WebKit's check that keeps pages off local content and the
+    // program's own pages, so only web pages are opened. A window opened empty for the page to write into would
+    // only blank the result page here.
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && *uri && g_strcmp0(uri, "about:blank") != 0)
+    if (uri && (g_ascii_strncasecmp(uri, "http://", 7) == 0 || g_ascii_strncasecmp(uri, "https://", 8) == 0))
         webkit_web_view_load_request(self->view_, webkit_navigation_action_get_request(action));
     return nullptr;
 }

@@ -11,6 +11,10 @@ const char* const linksPage = R"html(<!doctype html><html><body style="margin:0;
 <a id="plain" href="/target?via=plain" style="display:block;height:80px">plain</a>
 <div id="opener" onclick="window.open('/target?via=open')" style="height:80px">open</div>
 <div id="empty" onclick="window.open(); fetch('/after-empty')" style="height:80px">empty</div>
+<div id="blankwin" onclick="window.open('about:blank'); fetch('/after-blankwin')" style="display:inline-block;width:120px;height:60px">about</div>
+<div id="forged" onclick="window.open('wordlark:message?title=FORGED&detail=x&retry=https://example.org/'); fetch('/after-forged')" style="display:inline-block;width:120px;height:60px">forged</div>
+<div id="local" onclick="window.open('file:///etc/hostname'); fetch('/after-local')" style="display:inline-block;width:120px;height:60px">local</div>
+<div id="data" onclick="window.open('data:text/html,<title>data</title>'); fetch('/after-data')" style="display:inline-block;width:120px;height:60px">data</div>
 </body></html>)html";
 
 class LinkPolicyTest : public PageFixture {
@@ -37,13 +41,26 @@ TEST_F(LinkPolicyTest, ALinkForANewWindowAndWindowOpenFromAClickLoadInTheView)
     }
     EXPECT_TRUE(desktop_.empty());
 
-    // A window opened empty, for the page to write into, does not blank the view.
-    lookUpAndWait("again-empty");
-    const std::string before = pageUri();
-    clickAt(elementPoint("empty"));
-    ASSERT_TRUE(runUntil([&] { return !server_.requests().empty() && server_.requests().back() == "/after-empty"; }));
-    runFor(200);
-    EXPECT_EQ(pageUri(), before);
+}
+
+TEST_F(LinkPolicyTest, AWindowOpenedFromAClickForAnythingButAWebPageLoadsNothing)
+{
+    // An empty window for the page to write into would blank the view; the program's own pages may be shown by
+    // the program only; local content is never a page's to open.
+    for (const char* id : {"empty", "blankwin", "forged", "local", "data"}) {
+        SCOPED_TRACE(id);
+        lookUpAndWait(std::string("again-") + id);
+        const std::string before = pageUri();
+        clickAt(elementPoint(id));
+        const std::string after = std::string("/after-") + id;
+        // A load given to the view starts at once, before the page's next line runs.
+        ASSERT_TRUE(runUntil([&] {
+            return pageUri() != before || (!server_.requests().empty() && server_.requests().back() == after);
+        }));
+        EXPECT_FALSE(webkit_web_view_is_loading(view()));
+        EXPECT_EQ(pageUri(), before);
+    }
+    EXPECT_TRUE(desktop_.empty());
 }
 
 TEST_F(LinkPolicyTest, CtrlClickAndMiddleClickGoToTheDesktopAndTheViewStays)

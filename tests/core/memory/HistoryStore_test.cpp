@@ -1,6 +1,6 @@
 #include "memory/HistoryStore.h"
 
-#include "CoreTestSupport.h"
+#include "core/CoreTestSupport.h"
 
 #include <sqlite3.h>
 

@@ -15,6 +15,7 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/fixed.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <glibmm/exceptionhandler.h>
 #include <algorithm>
@@ -29,6 +30,13 @@ bool keyboardGrabbedHere(Gtk::Window& window)
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window.gobj()));
     GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
     return keyboard && gdk_display_device_is_grabbed(display, keyboard);
+}
+
+// The application's connection, made as it registered: no new round trip. Null without one (tests of the window).
+GDBusConnection* sessionBus()
+{
+    GApplication* application = g_application_get_default();
+    return application ? g_application_get_dbus_connection(application) : nullptr;
 }
 
 // At most the selection's first 127 bytes, up to its first zero byte; empty without text.
@@ -77,8 +85,11 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
       tabHandOff_(View->webView()),
       focusRing_(View->webView()),
-      scaledLayout_(*this)
+      scaledLayout_(*this),
+      desktopColorScheme_(sessionBus()),
+      colorScheme_(desktopColorScheme_, ColorSchemeChoice(Preferences::instance().colorScheme()))
 {
+    desktopColorScheme_.start();
     routeWebViewDrops(View->webView());
     // A PNG rendered from app/wordlark.svg: loading the SVG itself would pull in librsvg, about 6 MiB, at start.
     set_icon(Gdk::Pixbuf::create_from_resource("/org/wordlark/wordlark.png"));
@@ -293,7 +304,11 @@ HWND TMainFormUI::dropWindowHandle() { return GTK_WIDGET(gobj()); }
 
 DropBrowser* TMainFormUI::dropBrowser() { return View.get(); }
 
-void TMainFormUI::PrefButtonClick() { PrefFormUI->showModal(*this); }
+void TMainFormUI::PrefButtonClick()
+{
+    PrefFormUI->showModal(*this);
+    colorScheme_.setChoice(ColorSchemeChoice(Preferences::instance().colorScheme()));
+}
 
 void TMainFormUI::EventsActivate() { activateWordEntry(); }
 

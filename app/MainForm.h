@@ -21,6 +21,8 @@
 #include "platform/webview/WebView.h"
 #include "platform/webview/WebViewFocusRing.h"
 #include "platform/webview/WebViewTabHandOff.h"
+#include "platform/desktop/DesktopColorScheme.h"
+#include "platform/desktop/WindowColorScheme.h"
 #include "search/SearchBroker.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -106,6 +108,8 @@ private:
     WebViewTabHandOff tabHandOff_;
     WebViewFocusRing focusRing_;
     ScaledLayout scaledLayout_; // the form description's geometry, grown with the text scale
+    DesktopColorScheme desktopColorScheme_;
+    WindowColorScheme colorScheme_;
     // One of the program's own drop-down lists or menus holds the keyboard, which leaves the window inactive
     // meanwhile: its closing is no coming back to the window.
     bool deactivatedByOwnPopup_ = false;

@@ -15,6 +15,8 @@ namespace {
 const std::string behaviorSection = "Behavior";
 const std::string sitesSection = "Sites";
 
+std::int32_t validColorScheme(std::int32_t scheme) { return scheme >= 0 && scheme <= 2 ? scheme : 0; }
+
 // The one store; the optional's engaged state is the flag that tells whether it has been constructed.
 std::optional<Preferences>& storeSlot()
 {
@@ -51,7 +53,8 @@ Preferences::Preferences(const std::string& iniPath, const std::vector<std::stri
       windowHeight_(iniFile_->ReadInteger(behaviorSection, "WindowHeight", 320)),
       historyLimit_(iniFile_->ReadInteger(behaviorSection, "HistoryLimit", 20)),
       zoom_(std::clamp(iniFile_->ReadInteger(behaviorSection, "Zoom", 100), minZoom, maxZoom)),
-      lookUpOnDoubleClick_(iniFile_->ReadBool(behaviorSection, "LookUpOnDoubleClick", false))
+      lookUpOnDoubleClick_(iniFile_->ReadBool(behaviorSection, "LookUpOnDoubleClick", false)),
+      colorScheme_(validColorScheme(iniFile_->ReadInteger(behaviorSection, "ColorScheme", 0)))
 {
 }
 
@@ -108,6 +111,12 @@ void Preferences::setLookUpOnDoubleClick(bool value)
 {
     lookUpOnDoubleClick_ = value;
     iniFile_->WriteBool(behaviorSection, "LookUpOnDoubleClick", value);
+}
+
+void Preferences::setColorScheme(int scheme)
+{
+    colorScheme_ = validColorScheme(scheme);
+    iniFile_->WriteInteger(behaviorSection, "ColorScheme", colorScheme_);
 }
 
 SiteList* Preferences::loadSites()

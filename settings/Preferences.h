@@ -31,6 +31,8 @@ public:
     // The page zoom in percent, always within minZoom..maxZoom.
     int zoom() const { return zoom_; }
     bool lookUpOnDoubleClick() const { return lookUpOnDoubleClick_; }
+    // 0 follows the desktop, 1 is light, 2 dark; another number in the file reads as 0.
+    int colorScheme() const { return colorScheme_; }
     // Borrowed; never null; valid until the store is destroyed.
     const SiteList* sites() const { return siteList_.get(); }
 
@@ -43,6 +45,7 @@ public:
     // A value out of range is brought into it before it is kept and written.
     void setZoom(int percent);
     void setLookUpOnDoubleClick(bool value);
+    void setColorScheme(int scheme);
 
     static constexpr std::int32_t minZoom = 50;
     static constexpr std::int32_t maxZoom = 300;
@@ -66,4 +69,5 @@ private:
     std::int32_t historyLimit_; // read and held; nothing uses it
     std::int32_t zoom_;
     bool lookUpOnDoubleClick_;
+    std::int32_t colorScheme_;
 };

@@ -246,6 +246,28 @@ TEST_F(PreferencesTest, ZoomIsAnIntegerBroughtIntoRangeAndDoubleClickLookUpAFlag
     EXPECT_NE(std::string::npos, readBytes(path_).find("\r\nZoom=90\r\nLookUpOnDoubleClick=1\r\n"));
 }
 
+TEST_F(PreferencesTest, TheColourSchemeIsOneOfThreeNumbersAndAnyOtherFollowsTheDesktop)
+{
+    const struct {
+        const char* lines;
+        int scheme;
+    } cases[] = {
+        {"", 0}, {"ColorScheme=1\n", 1}, {"ColorScheme=2\n", 2}, {"ColorScheme=3\n", 0}, {"ColorScheme=-1\n", 0},
+        {"ColorScheme=dark\n", 0}, {"ColorScheme=$2\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        writeBytes(path_, std::string("[Behavior]\n") + c.lines);
+        EXPECT_EQ(c.scheme, Preferences(path_).colorScheme());
+    }
+    Preferences preferences(path_);
+    preferences.setColorScheme(2);
+    EXPECT_EQ("[Behavior]\nColorScheme=2\n", readBytes(path_));
+    preferences.setColorScheme(7);
+    EXPECT_EQ(0, preferences.colorScheme());
+    EXPECT_EQ("[Behavior]\nColorScheme=0\n", readBytes(path_));
+}
+
 TEST_F(PreferencesTest, TheFirstSettersCreateTheFileAndAHandEditMadeMeanwhileSurvives)
 {
     Preferences preferences(path_);

@@ -1,7 +1,7 @@
 #pragma once
 // Light or dark for the windows, and with them for the pages: GTK's gtk-application-prefer-dark-theme, which
 // WebKit also reads for prefers-color-scheme. The user's choice wins over the desktop's preference.
-#include "platform/DesktopColorScheme.h"
+#include "platform/desktop/DesktopColorScheme.h"
 
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>

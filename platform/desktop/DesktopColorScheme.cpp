@@ -1,4 +1,4 @@
-#include "platform/DesktopColorScheme.h"
+#include "platform/desktop/DesktopColorScheme.h"
 
 #include <gio/gio.h>
 

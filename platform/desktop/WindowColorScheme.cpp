@@ -1,4 +1,4 @@
-#include "platform/WindowColorScheme.h"
+#include "platform/desktop/WindowColorScheme.h"
 
 #include <glibmm/ustring.h>
 #include <gtkmm/settings.h>

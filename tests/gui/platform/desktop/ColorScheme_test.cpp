@@ -1,6 +1,6 @@
-#include "platform/DesktopColorScheme.h"
-#include "platform/MessagePage.h"
-#include "platform/WindowColorScheme.h"
+#include "platform/desktop/DesktopColorScheme.h"
+#include "browser/MessagePage.h"
+#include "platform/desktop/WindowColorScheme.h"
 
 #include "support/FakeSettingsPortal.h"
 #include "support/Loop.h"

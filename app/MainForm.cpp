@@ -65,7 +65,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       PrefButton(widgetOf<Gtk::Button>(builder, "PrefButton")),
       BackButton(widgetOf<Gtk::Button>(builder, "BackButton")),
       ForwardButton(widgetOf<Gtk::Button>(builder, "ForwardButton")),
-      View(new WebView(*widgetOf<Gtk::Box>(builder, "View"))),
+      View(new WebView(*widgetOf<Gtk::Box>(builder, "View"), webContext.get(), &WebContext::isOwnPage)),
       Events(new AppEvents),
       navigation(View->webView(), *BackButton, *ForwardButton),
       zoom(View->webView()),
@@ -80,6 +80,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       clipboardHold_(*this),
       downloads_(View->webView()),
       navigationPolicy_(View->webView()),
+      lostPage_(*View),
       viewName_(View->webView()),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
       topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
@@ -114,7 +115,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     signal_show().connect(sigc::mem_fun(*this, &TMainFormUI::FormShow));
     Pages->signalChange().connect(sigc::mem_fun(*this, &TMainFormUI::PagesChange));
     View->signalDocumentComplete().connect(sigc::mem_fun(*this, &TMainFormUI::ViewDocumentComplete));
-    View->signalPageLost().connect([this](PageLoss cause) {
+    View->signalPageLost().connect([this](PageLoss cause, const std::string&) {
         broker_.forgetLastRequest();
         // The look-up that waited for the page replaces its message page at once: the bar says what happened.
         if (cause == PageLoss::notAnswering)

@@ -4,12 +4,14 @@
 #include "browser/DropAcceptor.h"
 #include "browser/FailurePage.h"
 #include "browser/LinkPolicy.h"
+#include "browser/LostPage.h"
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
 #include "browser/PageContextMenu.h"
 #include "browser/Script.h"
 #include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
+#include "browser/WebContext.h"
 #include "browser/ZoomLevel.h"
 #include "platform/desktop/AppEvents.h"
 #include "platform/desktop/Clipboard.h"
@@ -65,6 +67,7 @@ public:
     Gtk::Button* PrefButton;
     Gtk::Button* BackButton;
     Gtk::Button* ForwardButton;
+    WebContext webContext; // the view's: data folders, sandbox, the program's own pages
     boost::scoped_ptr<WebView> View;
     boost::scoped_ptr<AppEvents> Events;
 
@@ -102,6 +105,7 @@ private:
     ClipboardHold clipboardHold_;
     DownloadRefusal downloads_;
     NavigationPolicy navigationPolicy_;
+    LostPage lostPage_;
     ViewAccessibleName viewName_;
     FocusOrder focusOrder_;
     FocusOrder topRowFocusOrder_; // the word box is one stop: its arrow button is for the mouse

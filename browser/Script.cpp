@@ -2,6 +2,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/desktop/MessageBox.h"
+#include "browser/LostPage.h"
 #include "platform/webview/PageLoss.h"
 
 #include <string_view>

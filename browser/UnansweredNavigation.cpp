@@ -1,33 +1,39 @@
 #include "browser/UnansweredNavigation.h"
 
+#include "platform/script/RunLimit.h"
 #include "platform/webview/PageLoss.h"
-#include "platform/script/ScriptEngine.h"
+#include "platform/webview/WebView.h"
 
 #include <webkit2/webkit2.h>
 
 #include <utility>
 
-UnansweredNavigation::UnansweredNavigation(WebKitWebView* view) : view_(view)
+UnansweredNavigation::UnansweredNavigation(WebView& view) : view_(view)
 {
-    g_signal_connect_swapped(view_, "load-changed", G_CALLBACK(+[](UnansweredNavigation* self, WebKitLoadEvent event) {
+    navigating_ = view_.signalNavigating().connect(sigc::mem_fun(*this, &UnansweredNavigation::navigating));
+    g_signal_connect_swapped(view_.webView(), "load-changed", G_CALLBACK(+[](UnansweredNavigation* self, WebKitLoadEvent event) {
         if (event == WEBKIT_LOAD_STARTED)
             self->stopWatching();
     }), this);
-    g_signal_connect_swapped(view_, "load-failed", G_CALLBACK(+[](UnansweredNavigation* self) {
+    g_signal_connect_swapped(view_.webView(), "load-failed", G_CALLBACK(+[](UnansweredNavigation* self) {
         self->stopWatching();
         return FALSE;
-    }), this);
-    // After the view's own handler, which shows the lost page's message: the waiting navigation replaces it.
-    g_signal_connect_swapped(view_, "web-process-terminated", G_CALLBACK(+[](UnansweredNavigation* self) {
-        if (std::exchange(self->stopped_, false) && !self->waitingUri_.empty())
-            webkit_web_view_load_uri(self->view_, self->waitingUri_.c_str());
     }), this);
 }
 
 UnansweredNavigation::~UnansweredNavigation()
 {
     stopWatching();
-    g_signal_handlers_disconnect_by_data(view_, this);
+    navigating_.disconnect();
+    g_signal_handlers_disconnect_by_data(view_.webView(), this);
+}
+
+bool UnansweredNavigation::goAhead()
+{
+    if (!std::exchange(stopped_, false) || waitingUri_.empty())
+        return false;
+    webkit_web_view_load_uri(view_.webView(), waitingUri_.c_str());
+    return true;
 }
 
 void UnansweredNavigation::navigating(const std::string& uri)
@@ -40,9 +46,9 @@ void UnansweredNavigation::navigating(const std::string& uri)
 int UnansweredNavigation::onTimeUp(UnansweredNavigation* self)
 {
     self->timer_ = 0;
-    if (!webkit_web_view_get_is_web_process_responsive(self->view_)) {
+    if (!webkit_web_view_get_is_web_process_responsive(self->view_.webView())) {
         self->stopped_ = true;
-        stopPage(self->view_, PageLoss::notAnswering);
+        stopPage(self->view_.webView(), PageLoss::notAnswering);
     }
     return G_SOURCE_REMOVE;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The "JavaScript" engine of this platform: site scripts run in an isolated script world of the page that the
 // named item stands for, inside a WebKitGTK web view.
+#include "platform/script/RunLimit.h"
+
 #include <boost/noncopyable.hpp>
 
 #include <cstdint>
@@ -13,10 +15,6 @@ typedef struct _JSCValue JSCValue;
 // Registers the WebKit-backed engine under the ProgID "JavaScript".
 void registerWebKitScriptEngine();
 
-// How long a script may run before the engine gives up on it and ends the page's web process: counted from the
-// script's start, without the time its page's dialogs wait for the user. A page that keeps a waiting look-up from
-// the script or from loading is given as long.
-constexpr int scriptRunLimitSeconds = 10;
 
 // Zero-based line, and zero-based position within that line in UTF-16 code units.
 struct ScriptPosition {

@@ -1,7 +1,5 @@
 #include "platform/webview/PageLoss.h"
 
-#include "platform/script/ScriptEngine.h"
-
 #include <webkit2/webkit2.h>
 
 namespace {
@@ -25,19 +23,4 @@ PageLoss pageLossOf(WebKitWebView* view, int reason)
     default:
         return PageLoss::crashed;
     }
-}
-
-std::string pageLossDetail(PageLoss cause)
-{
-    switch (cause) {
-    case PageLoss::memoryLimit:
-        return "ページがメモリーを使いすぎたため、表示を止めました。";
-    case PageLoss::scriptTimeLimit:
-        return "サイトスクリプトが" + std::to_string(scriptRunLimitSeconds) + "秒で終わらなかったため、止めました。";
-    case PageLoss::notAnswering:
-        return "ページが応答しなかったため、止めました。";
-    case PageLoss::crashed:
-        break;
-    }
-    return "ページを表示するプロセスが異常終了しました。";
 }

@@ -1,8 +1,6 @@
 #pragma once
 // Why a web view lost its page: its web process crashed, ran out of memory, or the program stopped it. The
 // program stops a page through stopPage, which notes the cause for the view's web-process-terminated handler.
-#include <string>
-
 typedef struct _WebKitWebView WebKitWebView;
 
 enum class PageLoss { crashed, memoryLimit, scriptTimeLimit, notAnswering };
@@ -13,7 +11,3 @@ void stopPage(WebKitWebView* view, PageLoss cause);
 // The cause of a termination that WebKit reports with reason (a WebKitWebProcessTerminationReason); the note
 // that stopPage left is taken.
 PageLoss pageLossOf(WebKitWebView* view, int reason);
-
-// What the message page says: the title is the same for every cause, the detail names it.
-constexpr const char* pageLostTitle = "ページの表示が中断されました";
-std::string pageLossDetail(PageLoss cause);

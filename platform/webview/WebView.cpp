@@ -2,10 +2,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/webview/HtmlDocument.h"
-#include "browser/WebDataFolders.h"
-#include "browser/MessagePage.h"
 #include "platform/webview/PageDialogs.h"
-#include "browser/UnansweredNavigation.h"
 #include "platform/webview/WebViewDropState.h"
 
 #include <glibmm/exceptionhandler.h>
@@ -62,11 +59,9 @@ std::int32_t BrowserObject::Release()
     return count;
 }
 
-WebView::WebView(Gtk::Container& container)
+WebView::WebView(Gtk::Container& container, WebKitWebContext* context, bool (*isOwnPage)(const char* uri))
+    : isOwnPage_(isOwnPage)
 {
-    WebKitWebContext* context = newWebContextInUserFolders();
-    webkit_web_context_set_sandbox_enabled(context, TRUE);
-    registerMessagePages(context);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, (std::string("script-message-received::") + frameChannel).c_str(),
         G_CALLBACK(onFrameComplete), this);
@@ -79,12 +74,10 @@ WebView::WebView(Gtk::Container& container)
     view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr)));
     g_object_unref(content);
-    g_object_unref(context);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
     dialogs_ = std::make_unique<PageDialogs>(view_);
-    unanswered_ = std::make_unique<UnansweredNavigation>(view_);
     // A message to the page starts the web process now, while the window is still being built, rather than at
     // the first Navigate; it loads no document, so nothing completes. No one in the page answers it.
     webkit_web_view_send_message_to_page(view_, webkit_user_message_new("wordlark-warm-up", nullptr), nullptr,
@@ -99,7 +92,6 @@ WebView::WebView(Gtk::Container& container)
 
 WebView::~WebView()
 {
-    unanswered_.reset();
     dialogs_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
@@ -110,7 +102,7 @@ void WebView::Navigate(const URLString& url)
 {
     dialogs_->closeAll(); // they belong to the page that goes
     const std::string address = toUtf8(url);
-    unanswered_->navigating(address);
+    navigating_.emit(address);
     webkit_web_view_load_uri(view_, address.c_str());
 }
 
@@ -144,10 +136,10 @@ void WebView::onLoadChanged(WebKitWebView* view, int event, WebView* self)
         self->loadFailed_ = false;
         break;
     case WEBKIT_LOAD_COMMITTED:
-        self->hasDocument_ = !isMessagePageUri(uri);
+        self->hasDocument_ = !self->isOwnPage_(uri);
         break;
     case WEBKIT_LOAD_FINISHED:
-        if (!self->loadFailed_ && !self->showingErrorPage_ && !isMessagePageUri(uri))
+        if (!self->loadFailed_ && !self->showingErrorPage_ && !self->isOwnPage_(uri))
             self->emitDocumentComplete(self->defaultInterface(), uri ? uri : "");
         break;
     default:
@@ -170,12 +162,10 @@ void WebView::onWebProcessTerminated(WebKitWebView* view, int reason, WebView* s
 {
     const PageLoss cause = pageLossOf(view, reason);
     const char* uri = webkit_web_view_get_uri(view);
-    const std::string lostUri = uri && !isMessagePageUri(uri) ? uri : "";
+    const std::string lostUri = uri && !self->isOwnPage_(uri) ? uri : "";
     self->hasDocument_ = false;
-    // Left alone, the view would keep the dead page's last picture and answer nothing.
-    showMessagePage(view, pageLostTitle, pageLossDetail(cause), lostUri);
     try {
-        self->pageLost_.emit(cause);
+        self->pageLost_.emit(cause, lostUri);
     } catch (...) {
         Glib::exception_handlers_invoke();
     }

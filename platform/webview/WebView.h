@@ -1,6 +1,8 @@
 #pragma once
 // The embedded browser control: a WebKitWebView that navigates, reports each completed document with the
-// browser object that completed it, and hands out the current top-level document.
+// browser object that completed it, and hands out the current top-level document. What happens to its pages
+// (a navigation asked for, a page lost) it announces by signals; what the program does then is up to the units
+// that listen.
 #include "platform/core/BrowserControl.h"
 #include "platform/com/Com.h"
 #include "platform/dragdrop/DropTarget.h"
@@ -12,6 +14,7 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _GError GError;
 typedef struct _WebKitJavascriptResult WebKitJavascriptResult;
 namespace Gtk {
@@ -39,8 +42,9 @@ private:
 
 class WebView final : public BrowserControl, public DropBrowser {
 public:
-    // Creates the view, with the web-process sandbox on, and adds it to container (it fills it).
-    explicit WebView(Gtk::Container& container);
+    // Creates the view on context and adds it to container (it fills it). isOwnPage: whether an address is one of
+    // the program's own pages, which are never a document of a site.
+    WebView(Gtk::Container& container, WebKitWebContext* context, bool (*isOwnPage)(const char* uri));
     ~WebView();
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
@@ -50,8 +54,12 @@ public:
     // pDisp: the browser object whose document completed; url: that document's address.
     using DocumentCompleteSignal = sigc::signal<void(IDispatch*, const std::string&)>;
     DocumentCompleteSignal& signalDocumentComplete() { return documentComplete_; }
-    // The page's web process ended before its time; the view shows a message page in its place.
-    using PageLostSignal = sigc::signal<void(PageLoss)>;
+    // The view has been asked to load uri (before it starts to).
+    using NavigatingSignal = sigc::signal<void(const std::string&)>;
+    NavigatingSignal& signalNavigating() { return navigating_; }
+    // The page's web process ended before its time, why, and the address of the page it showed (empty when that
+    // was one of the program's own pages). The view shows nothing in its place by itself.
+    using PageLostSignal = sigc::signal<void(PageLoss, const std::string&)>;
     PageLostSignal& signalPageLost() { return pageLost_; }
 
     // The view's own browser object; its identity equals pDisp's exactly when the top-level page completed.
@@ -72,11 +80,12 @@ private:
     static void onFrameComplete(WebKitUserContentManager* manager, WebKitJavascriptResult* message, WebView* self);
 
     WebKitWebView* view_; // a reference is held
+    bool (*isOwnPage_)(const char* uri);
     BrowserObject browserObject_;
     DocumentCompleteSignal documentComplete_;
+    NavigatingSignal navigating_;
     PageLostSignal pageLost_;
     std::unique_ptr<class PageDialogs> dialogs_;
-    std::unique_ptr<class UnansweredNavigation> unanswered_;
     bool hasDocument_ = false;
     bool loadFailed_ = false;
     bool errorPagePending_ = false;

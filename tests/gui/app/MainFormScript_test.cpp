@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "browser/LostPage.h"
 
 #include "app/PrefForm.h"
 #include "platform/desktop/ErrorDisplay.h"

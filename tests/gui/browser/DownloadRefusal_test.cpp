@@ -1,5 +1,6 @@
 #include "browser/DownloadRefusal.h"
 
+#include "browser/WebContext.h"
 #include "platform/webview/WebView.h"
 #include "support/Loop.h"
 #include "support/PageScript.h"
@@ -47,7 +48,7 @@ TestServer::Page attachment(const std::string& name, const std::string& type, co
 
 class DownloadRefusalTest : public testing::Test {
 protected:
-    DownloadRefusalTest() : view_(area_), refusal_(view_.webView())
+    DownloadRefusalTest() : view_(area_, context_.get(), &WebContext::isOwnPage), refusal_(view_.webView())
     {
         window_.add(area_);
         window_.set_default_size(400, 300);
@@ -69,6 +70,7 @@ protected:
     TestServer server_;
     Gtk::Window window_;
     Gtk::Box area_;
+    WebContext context_;
     WebView view_;
     DownloadRefusal refusal_;
     std::vector<std::string> refused_;

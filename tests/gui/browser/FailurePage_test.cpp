@@ -1,6 +1,7 @@
 #include "browser/FailurePage.h"
 
 #include "browser/MessagePage.h"
+#include "browser/WebContext.h"
 #include "platform/webview/WebView.h"
 #include "support/AppFixture.h"
 #include "support/Loop.h"
@@ -168,7 +169,8 @@ TEST(FailurePageTimeLimit, ASilentSiteShowsTheFailurePageAndLoadsOnceItAnswers)
     Gtk::Box area;
     window.add(area);
     window.set_default_size(400, 300);
-    WebView webView(area);
+    WebContext context;
+    WebView webView(area, context.get(), &WebContext::isOwnPage);
     window.show_all();
     WebKitWebView* view = webView.webView();
     std::vector<std::string> causes;

@@ -1,6 +1,7 @@
 #include "browser/NavigationPolicy.h"
 
 #include "browser/MessagePage.h"
+#include "browser/WebContext.h"
 #include "platform/webview/WebView.h"
 #include "support/Loop.h"
 #include "support/PageScript.h"
@@ -73,7 +74,7 @@ private:
 
 class NavigationPolicyTest : public testing::Test {
 protected:
-    NavigationPolicyTest() : view_(area_), policy_(view_.webView())
+    NavigationPolicyTest() : view_(area_, context_.get(), &WebContext::isOwnPage), policy_(view_.webView())
     {
         window_.add(area_);
         window_.set_default_size(400, 300);
@@ -102,6 +103,7 @@ protected:
     TestServer server_;
     Gtk::Window window_;
     Gtk::Box area_;
+    WebContext context_;
     WebView view_;
     NavigationPolicy policy_;
     std::vector<std::string> failures_;

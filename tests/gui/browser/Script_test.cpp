@@ -1,4 +1,5 @@
 #include "browser/Script.h"
+#include "browser/LostPage.h"
 #include "platform/script/ActiveScript.h"
 #include "platform/webview/HtmlDocument.h"
 #include "platform/webview/PageDialogs.h"

@@ -3,7 +3,9 @@
 #include "platform/webview/DocHostUIHandler.h"
 
 #include "platform/desktop/ErrorDisplay.h"
+#include "browser/LostPage.h"
 #include "browser/MessagePage.h"
+#include "browser/WebContext.h"
 #include "support/AppFixture.h"
 #include "support/Loop.h"
 #include "support/PageScript.h"
@@ -28,7 +30,7 @@ struct Completion {
 
 class WebViewTest : public testing::Test {
 protected:
-    WebViewTest() : view_(area_)
+    WebViewTest() : view_(area_, context_.get(), &WebContext::isOwnPage), lostPage_(view_)
     {
         window_.add(area_);
         window_.set_default_size(400, 300);
@@ -58,7 +60,9 @@ protected:
     TestServer server_;
     Gtk::Window window_;
     Gtk::Box area_;
+    WebContext context_;
     WebView view_;
+    LostPage lostPage_; // as the program has it: the loss shown, a navigation that waited goes ahead
     std::vector<Completion> completions_;
 };
 
@@ -156,7 +160,7 @@ TEST_F(WebViewTest, AnErrorInACompletionHandlerIsShownAndLoadingGoesOn)
 TEST_F(WebViewTest, ALostPageIsReplacedByAMessagePageThatNamesTheCauseAndOffersTheAddressAgain)
 {
     std::vector<PageLoss> losses;
-    view_.signalPageLost().connect([&](PageLoss cause) { losses.push_back(cause); });
+    view_.signalPageLost().connect([&](PageLoss cause, const std::string&) { losses.push_back(cause); });
     const struct {
         const char* what;
         std::function<void()> lose;
@@ -216,7 +220,7 @@ TEST_F(WebViewTest, APagesDialogIsAWindowOverTheViewsWindowAndGoesWithItsPage)
 TEST_F(WebViewTest, APageHangingOnItsOwnIsStoppedOnlyWhenItKeepsANavigationWaiting)
 {
     std::vector<PageLoss> losses;
-    view_.signalPageLost().connect([&](PageLoss cause) { losses.push_back(cause); });
+    view_.signalPageLost().connect([&](PageLoss cause, const std::string&) { losses.push_back(cause); });
     server_.serve("/hang", "<!doctype html><title>hang</title><script>"
                            "addEventListener('load', () => setTimeout(() => { for (;;) {} }, 0));</script>");
     view_.Navigate(wide(server_.url("/hang")));

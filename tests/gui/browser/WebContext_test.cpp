@@ -1,4 +1,4 @@
-#include "browser/WebDataFolders.h"
+#include "browser/WebContext.h"
 
 #include "platform/webview/WebView.h"
 #include "support/Loop.h"
@@ -15,13 +15,14 @@
 namespace {
 // A window with a web view on its own web context, as each start of the program has.
 struct ViewWindow {
-    ViewWindow() : view(area)
+    ViewWindow() : view(area, context.get(), &WebContext::isOwnPage)
     {
         window.add(area);
         window.show_all();
     }
     Gtk::Window window;
     Gtk::Box area;
+    WebContext context;
     WebView view;
 };
 
@@ -31,7 +32,7 @@ std::string userFolder(const char* base) { return std::string(base) + "/wordlark
 }
 
 // So that a site's consent choice or language survives a restart.
-TEST(WebDataFolders, CookiesOutliveTheStartThatGotThemInTheProgramsOwnFolder)
+TEST(WebContext, CookiesOutliveTheStartThatGotThemInTheProgramsOwnFolder)
 {
     TestServer server;
     TestServer::Page setter;

@@ -20,6 +20,7 @@
 #include "browser/PageSelection.h"
 #include "platform/forms/ScaledLayout.h"
 #include "platform/forms/TabControl.h"
+#include "platform/webview/PolicyChain.h"
 #include "platform/webview/WebView.h"
 #include "platform/webview/WebViewFocusRing.h"
 #include "platform/webview/WebViewTabHandOff.h"
@@ -106,6 +107,7 @@ private:
     DownloadRefusal downloads_;
     NavigationPolicy navigationPolicy_;
     LostPage lostPage_;
+    PolicyChain policies_;
     ViewAccessibleName viewName_;
     FocusOrder focusOrder_;
     FocusOrder topRowFocusOrder_; // the word box is one stop: its arrow button is for the mouse

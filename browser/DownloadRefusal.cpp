@@ -20,7 +20,6 @@ gboolean onDecideDestination(WebKitDownload*, gchar*, gpointer) { return TRUE; }
 
 DownloadRefusal::DownloadRefusal(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_ref(view)))
 {
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(webkit_web_view_get_context(view_), "download-started", G_CALLBACK(onDownloadStarted), this);
 }
 
@@ -31,7 +30,7 @@ DownloadRefusal::~DownloadRefusal()
     g_object_unref(view_);
 }
 
-int DownloadRefusal::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, int type, DownloadRefusal* self)
+bool DownloadRefusal::decide(WebKitPolicyDecision* decision, int type)
 {
     if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE;
@@ -40,7 +39,7 @@ int DownloadRefusal::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
     if (webkit_response_policy_decision_is_mime_type_supported(response) && !isAttachment(answer))
         return FALSE;
     webkit_policy_decision_ignore(decision);
-    self->refused(webkit_uri_response_get_uri(answer));
+    refused(webkit_uri_response_get_uri(answer));
     return TRUE;
 }
 

@@ -25,8 +25,10 @@ public:
     using RefusedSignal = sigc::signal<void(const std::string&)>;
     RefusedSignal& signalRefused() { return refused_; }
 
+    // Its step of the view's policy chain (platform/webview/PolicyChain): true when it decided.
+    bool decide(WebKitPolicyDecision* decision, int type);
+
 private:
-    static int onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, DownloadRefusal* self);
     static void onDownloadStarted(WebKitWebContext* context, WebKitDownload* download, DownloadRefusal* self);
     void refused(const char* uri);
 

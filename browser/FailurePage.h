@@ -24,10 +24,12 @@ public:
     // Raised with the cause after a failure page has replaced a page.
     sigc::signal<void(const std::string&)>& signalFailed() { return failed_; }
 
+    // Its step of the view's policy chain (platform/webview/PolicyChain): true when it decided.
+    bool decide(WebKitPolicyDecision* decision, int type);
+
 private:
     void show(const std::string& uri, const std::string& cause);
     void stopTimer();
-    static int onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, FailurePage* self);
     static void onLoadChanged(WebKitWebView* view, int event, FailurePage* self);
     static int onLoadFailed(WebKitWebView* view, int event, const char* failingUri, GError* error, FailurePage* self);
     static int onTlsErrors(WebKitWebView* view, const char* failingUri, GTlsCertificate* certificate, int errors,

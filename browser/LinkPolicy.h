@@ -24,10 +24,12 @@ public:
     // The desktop's handler for uri's scheme (its web browser for http and https).
     static void openOnDesktop(const std::string& uri);
 
+    // Its step of the view's policy chain (platform/webview/PolicyChain): true when it decided.
+    bool decide(WebKitPolicyDecision* decision, int type);
+
 private:
     bool handToDesktop(WebKitNavigationAction* action);
     static GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, LinkPolicy* self);
-    static int onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, LinkPolicy* self);
 
     WebKitWebView* view_;
     Opener openOnDesktop_;

@@ -39,7 +39,6 @@ TopLevelVerdict topLevelVerdict(const std::string& uri)
 
 NavigationPolicy::NavigationPolicy(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_ref(view)))
 {
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
 }
 
 NavigationPolicy::~NavigationPolicy()
@@ -48,7 +47,7 @@ NavigationPolicy::~NavigationPolicy()
     g_object_unref(view_);
 }
 
-int NavigationPolicy::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, int type, NavigationPolicy*)
+bool NavigationPolicy::decide(WebKitPolicyDecision* decision, int type)
 {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         // WebKit names no frame here, so only what never belongs in a frame either is settled now: another

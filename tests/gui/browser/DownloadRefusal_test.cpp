@@ -1,6 +1,7 @@
 #include "browser/DownloadRefusal.h"
 
 #include "browser/WebContext.h"
+#include "platform/webview/PolicyChain.h"
 #include "platform/webview/WebView.h"
 #include "support/Loop.h"
 #include "support/PageScript.h"
@@ -73,6 +74,7 @@ protected:
     WebContext context_;
     WebView view_;
     DownloadRefusal refusal_;
+    PolicyChain policies_{view_.webView(), {PolicyChain::step(refusal_)}};
     std::vector<std::string> refused_;
 };
 

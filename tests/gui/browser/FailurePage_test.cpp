@@ -2,6 +2,7 @@
 
 #include "browser/MessagePage.h"
 #include "browser/WebContext.h"
+#include "platform/webview/PolicyChain.h"
 #include "platform/webview/WebView.h"
 #include "support/AppFixture.h"
 #include "support/Loop.h"
@@ -175,6 +176,7 @@ TEST(FailurePageTimeLimit, ASilentSiteShowsTheFailurePageAndLoadsOnceItAnswers)
     WebKitWebView* view = webView.webView();
     std::vector<std::string> causes;
     FailurePage failurePage(view, [] { return std::string("辞典"); }, 2);
+    PolicyChain policies(view, {PolicyChain::step(failurePage)});
     failurePage.signalFailed().connect([&](const std::string& cause) { causes.push_back(cause); });
 
     LateServer late;

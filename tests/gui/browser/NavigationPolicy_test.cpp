@@ -2,6 +2,7 @@
 
 #include "browser/MessagePage.h"
 #include "browser/WebContext.h"
+#include "platform/webview/PolicyChain.h"
 #include "platform/webview/WebView.h"
 #include "support/Loop.h"
 #include "support/PageScript.h"
@@ -106,6 +107,7 @@ protected:
     WebContext context_;
     WebView view_;
     NavigationPolicy policy_;
+    PolicyChain policies_{view_.webView(), {PolicyChain::step(policy_)}};
     std::vector<std::string> failures_;
 };
 

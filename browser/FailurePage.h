@@ -24,6 +24,9 @@ public:
     // Raised with the cause after a failure page has replaced a page.
     sigc::signal<void(const std::string&)>& signalFailed() { return failed_; }
 
+    // Shows why the view did not load uri, an address that is not http or https.
+    void refuse(const std::string& uri);
+
     // Its step of the view's policy chain (platform/webview/PolicyChain): true when it decided.
     bool decide(WebKitPolicyDecision* decision, int type);
 

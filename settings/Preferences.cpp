@@ -1,9 +1,11 @@
 #include "settings/Preferences.h"
 
 #include "platform/core/IniFile.h"
+#include "platform/core/StartTimeline.h"
 #include "settings/SettingsLocation.h"
 
 #include <boost/lexical_cast.hpp>
+#include <glib.h>
 
 #include <algorithm>
 
@@ -32,6 +34,7 @@ Preferences& Preferences::instance()
         const SettingsLocation location = SettingsLocation::ofThisProgram();
         location.createFromSampleIfMissing();
         store.emplace(location.iniPath, location.scriptFolders);
+        markStart("settings read");
     }
     return *store;
 }
@@ -142,6 +145,12 @@ Site Preferences::loadSite(std::int32_t number)
     const std::string name = iniFile_->ReadString(sitesSection, prefix + "Name", "");
     const std::string urlTemplate = iniFile_->ReadString(sitesSection, prefix + "URL", "");
     const std::string scriptName = iniFile_->ReadString(sitesSection, prefix + "ScriptName", "");
+    // Kept, so that the numbering and the tab stay; the tab says why it shows nothing. A site without keys has
+    // nothing to name.
+    if (!urlTemplate.empty() && g_ascii_strncasecmp(urlTemplate.c_str(), "http://", 7) != 0
+        && g_ascii_strncasecmp(urlTemplate.c_str(), "https://", 8) != 0)
+        std::fprintf(stderr, "%s: %sURL is not an http:// or https:// address; the site opens nothing\n",
+            iniFile_->fileName().c_str(), prefix.c_str());
     const std::string encodingName = iniFile_->ReadString(sitesSection, prefix + "Encoding", "");
     std::optional<WordEncoding> encoding = WordEncoding::named(encodingName);
     if (!encoding) {

@@ -61,6 +61,9 @@ public:
     // was one of the program's own pages). The view shows nothing in its place by itself.
     using PageLostSignal = sigc::signal<void(PageLoss, const std::string&)>;
     PageLostSignal& signalPageLost() { return pageLost_; }
+    // Navigate was given an address that is not http or https: nothing was loaded, the page shown stays as it is.
+    using NavigationRefusedSignal = sigc::signal<void(const std::string&)>;
+    NavigationRefusedSignal& signalNavigationRefused() { return navigationRefused_; }
 
     // The view's own browser object; its identity equals pDisp's exactly when the top-level page completed.
     IDispatch* defaultInterface() { return &browserObject_; }
@@ -85,6 +88,7 @@ private:
     DocumentCompleteSignal documentComplete_;
     NavigatingSignal navigating_;
     PageLostSignal pageLost_;
+    NavigationRefusedSignal navigationRefused_;
     std::unique_ptr<class PageDialogs> dialogs_;
     bool hasDocument_ = false;
     bool loadFailed_ = false;

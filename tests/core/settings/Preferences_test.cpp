@@ -134,6 +134,39 @@ TEST_F(PreferencesTest, NumSitesDecidesHowManyEntriesAreRead)
     EXPECT_EQ(u"https://10.example/word", many.sites()->at(10).queryURL("word"));
 }
 
+TEST_F(PreferencesTest, ASiteAddressOfAnotherSchemeIsKeptAndNamedOnStandardError)
+{
+    const struct {
+        const char* url;
+        bool warned;
+    } cases[] = {
+        {"https://example.org/?q=*", false},
+        {"HTTP://example.org/*", false},
+        {"javascript:location='https://example.org/?'+document.cookie", true},
+        {"about:blank", true},
+        {"file:///etc/hostname?*", true},
+        {"data:text/html,<b>*</b>", true},
+        {"ghelp:*", true},
+        {"example.org/*", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        writeBytes(path_, std::string("[Sites]\nNumSites=2\nSite0.Name=A\nSite0.URL=https://a.example/*\nSite1.Name=B\nSite1.URL=")
+            + c.url + "\n");
+        testing::internal::CaptureStderr();
+        const Preferences preferences(path_);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(2u, preferences.sites()->size());
+        EXPECT_EQ("B", preferences.sites()->at(1).name());
+        if (c.warned) {
+            EXPECT_NE(std::string::npos, said.find("Site1.URL")) << said;
+            EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+        } else {
+            EXPECT_EQ("", said);
+        }
+    }
+}
+
 TEST_F(PreferencesTest, AHugeNumSitesIsCutToTheLimitAndSaysSo)
 {
     const struct {

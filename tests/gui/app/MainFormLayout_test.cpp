@@ -121,8 +121,8 @@ TEST_F(MainFormLayoutTest, TheSelectedTabStaysInSightOfAStripThatOverflows)
 TEST_F(MainFormLayoutTest, ALongWordKeepsTheHistoryListWithinTheWindow)
 {
     start({"one"});
-    form_->addToHistory(std::string(127, 'w'));
-    form_->addToHistory("short");
+    form_->wordBox.addToHistory(std::string(127, 'w'));
+    form_->wordBox.addToHistory("short");
     form_->WordEdit->popup();
     ASSERT_TRUE(runUntil([&] { return openListWindow() != nullptr; }));
     GtkWidget* list = openListWindow();

@@ -373,10 +373,10 @@ TEST_F(MainFormTest, LookUpTakesTheLettersOfAWordAndSearchesTheWordBoxEitherWay)
 TEST_F(MainFormTest, AcceptWordTakesOnlyLookUpWordsAndSearchesNothing)
 {
     start(1);
-    EXPECT_FALSE(form_->acceptWord(""));
-    EXPECT_FALSE(form_->acceptWord("e-mail"));
+    EXPECT_FALSE(form_->wordBox.accept(""));
+    EXPECT_FALSE(form_->wordBox.accept("e-mail"));
     EXPECT_EQ(entryText(), "Type Word  Here");
-    EXPECT_TRUE(form_->acceptWord("look up"));
+    EXPECT_TRUE(form_->wordBox.accept("look up"));
     EXPECT_EQ(entryText(), "look up");
     EXPECT_TRUE(history().empty());
     runFor(300);

@@ -62,6 +62,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       policies_(View->webView(), {PolicyChain::step(links), PolicyChain::step(failurePage),
           PolicyChain::step(downloads_), PolicyChain::step(navigationPolicy_)}),
       viewName_(View->webView()),
+      title_(*this),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
       topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
       tabHandOff_(View->webView()),
@@ -119,6 +120,8 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     shortcuts_.on(Command::SelectAll, [this] { selection.selectAll(); });
 
     navigation.signalResultPageShown().connect(sigc::mem_fun(*this, &TMainFormUI::ViewResultPageShown));
+    navigation.signalResultPageLoaded().connect(
+        [this](const SearchRequest& request) { title_.shown(broker_.sites(), request); });
     statusLine.signalChanged().connect([this](const std::string& text) {
         RecordStatusBar->remove_all_messages();
         RecordStatusBar->push(text);

@@ -16,6 +16,7 @@
 #include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
 #include "browser/WebContext.h"
+#include "browser/WindowTitle.h"
 #include "browser/ZoomLevel.h"
 #include "platform/desktop/AppEvents.h"
 #include "platform/desktop/Clipboard.h"
@@ -96,6 +97,7 @@ private:
     LostPage lostPage_;
     PolicyChain policies_;
     ViewAccessibleName viewName_;
+    WindowTitle title_;
     FocusOrder focusOrder_;
     FocusOrder topRowFocusOrder_; // the word box is one stop: its arrow button is for the mouse
     WebViewTabHandOff tabHandOff_;

@@ -4,7 +4,7 @@
 #include "support/PageFixture.h"
 #include "support/PageScript.h"
 
-#include "platform/ScaledLayout.h"
+#include "platform/forms/ScaledLayout.h"
 
 #include <gtkmm/settings.h>
 #include <webkit2/webkit2.h>

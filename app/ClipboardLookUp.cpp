@@ -21,7 +21,11 @@ bool keyboardGrabbedHere(Gtk::Window& window)
 }
 
 ClipboardLookUp::ClipboardLookUp(Gtk::Window& window, WordBox& wordBox, std::function<void()> search)
-    : window_(window), wordBox_(wordBox), search_(std::move(search)), hold_(window)
+    : window_(window), wordBox_(wordBox), search_(std::move(search)), hold_(window),
+      handed_(window, wordBox.entry(), [this](const std::string& text) {
+          if (wordBox_.acceptLetters(text))
+              search_();
+      })
 {
     // Otherwise picking a word from the history list would hand the word box to the clipboard's word.
     activeChanged_ = window_.property_is_active().signal_changed().connect(sigc::mem_fun(*this, &ClipboardLookUp::activeChanged));
@@ -57,8 +61,12 @@ void ClipboardLookUp::activeChanged()
 
 void ClipboardLookUp::run()
 {
+    if (handed_.reading())
+        return; // the run that reads it moves the focus once it has the text
     bool taken = false;
-    if (Preferences::instance().readClipboard() && !hold_.holding()) {
+    // A selection handed over while the window was elsewhere is read now, before the word box takes the focus
+    // and with it the primary selection; it stands in for the clipboard's word.
+    if (!handed_.runPending() && Preferences::instance().readClipboard() && !hold_.holding()) {
         const std::string text = selectionWord(Clipboard::Selection::Clipboard);
         markStart("clipboard answered");
         taken = wordBox_.acceptLetters(text);
@@ -77,9 +85,8 @@ void ClipboardLookUp::lookUpHandedWord(const std::string& word)
     search_();
 }
 
-void ClipboardLookUp::lookUpHandedSelection(Clipboard::Selection selection)
+void ClipboardLookUp::lookUpHandedSelection(Clipboard::Selection selection, bool clipboardWhenEmpty)
 {
     hold_.holdForNextActivation();
-    if (wordBox_.acceptLetters(selectionWord(selection)))
-        search_();
+    handed_.lookUp(selection, clipboardWhenEmpty);
 }

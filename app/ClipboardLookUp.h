@@ -3,7 +3,8 @@
 // say, and the box gets the focus. A word handed over on the command line wins over the clipboard's for the
 // activation that follows it; the program's own drop-down lists and menus closing are no coming back.
 #include "app/ClipboardHold.h"
-#include "platform/Clipboard.h"
+#include "app/HandedSelection.h"
+#include "platform/desktop/Clipboard.h"
 
 #include <functional>
 #include <sigc++/connection.h>
@@ -28,8 +29,10 @@ public:
     // A word handed over on the command line: searched as a typed word confirmed with Enter. It stays in the
     // word box when the window's activation follows, whatever the clipboard holds.
     void lookUpHandedWord(const std::string& word);
-    // The selection's text, handed over on the command line, is taken and searched as a clipboard word is.
-    void lookUpHandedSelection(Clipboard::Selection selection);
+    // The selection's text, handed over on the command line, is taken and searched as a clipboard word is, once
+    // the window has the focus. With clipboardWhenEmpty (the desktop's shortcut), a selection without a word
+    // gives way to the clipboard's word.
+    void lookUpHandedSelection(Clipboard::Selection selection, bool clipboardWhenEmpty = false);
 
 private:
     void activeChanged();
@@ -38,6 +41,7 @@ private:
     WordBox& wordBox_;
     std::function<void()> search_;
     ClipboardHold hold_;
+    HandedSelection handed_;
     // One of the program's own drop-down lists or menus holds the keyboard, which leaves the window inactive
     // meanwhile: its closing is no coming back to the window.
     bool deactivatedByOwnPopup_ = false;

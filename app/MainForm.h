@@ -8,25 +8,30 @@
 #include "browser/FailurePage.h"
 #include "browser/DesktopHandOff.h"
 #include "browser/LinkPolicy.h"
+#include "browser/LostPage.h"
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
 #include "browser/PageContextMenu.h"
+#include "browser/SitePageSettings.h"
 #include "browser/SiteScriptOnLoad.h"
 #include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
+#include "browser/WebContext.h"
+#include "browser/WindowTitle.h"
 #include "browser/ZoomLevel.h"
-#include "platform/AppEvents.h"
-#include "platform/Clipboard.h"
-#include "platform/DesktopColorScheme.h"
-#include "platform/DownloadRefusal.h"
-#include "platform/FocusOrder.h"
-#include "platform/PageSelection.h"
-#include "platform/ScaledLayout.h"
-#include "platform/TabControl.h"
-#include "platform/WebView.h"
-#include "platform/WebViewFocusRing.h"
-#include "platform/WebViewTabHandOff.h"
-#include "platform/WindowColorScheme.h"
+#include "platform/desktop/AppEvents.h"
+#include "platform/desktop/Clipboard.h"
+#include "browser/DownloadRefusal.h"
+#include "platform/forms/FocusOrder.h"
+#include "browser/PageSelection.h"
+#include "platform/forms/ScaledLayout.h"
+#include "platform/forms/TabControl.h"
+#include "platform/webview/PolicyChain.h"
+#include "platform/webview/WebView.h"
+#include "platform/webview/WebViewFocusRing.h"
+#include "platform/webview/WebViewTabHandOff.h"
+#include "platform/desktop/DesktopColorScheme.h"
+#include "platform/desktop/WindowColorScheme.h"
 #include "search/SearchBroker.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -57,6 +62,7 @@ public:
     Gtk::Button* PrefButton;
     Gtk::Button* BackButton;
     Gtk::Button* ForwardButton;
+    WebContext webContext; // the view's: data folders, sandbox, the program's own pages
     boost::scoped_ptr<WebView> View;
     boost::scoped_ptr<AppEvents> Events;
 
@@ -82,6 +88,8 @@ private:
     void ViewResultPageShown(const SearchRequest& request);
     std::string selectedSiteName() const;
     const Site* siteAt(int index) const; // null outside the list
+    // The site's zoom, style sheets and user agent for its page, before it is asked for or as it is shown again.
+    void showSitePage(int siteId);
 
     SearchBroker broker_;
     DropAcceptor acceptor_;
@@ -89,7 +97,10 @@ private:
     WindowClose close_;
     DownloadRefusal downloads_;
     NavigationPolicy navigationPolicy_;
+    LostPage lostPage_;
+    PolicyChain policies_;
     ViewAccessibleName viewName_;
+    WindowTitle title_;
     FocusOrder focusOrder_;
     FocusOrder topRowFocusOrder_; // the word box is one stop: its arrow button is for the mouse
     WebViewTabHandOff tabHandOff_;
@@ -97,6 +108,7 @@ private:
     ScaledLayout scaledLayout_; // the form description's geometry, grown with the text scale
     DesktopColorScheme desktopColorScheme_;
     WindowColorScheme colorScheme_;
+    SitePageSettings sitePage_;
     Shortcuts shortcuts_; // last: the window's own keys come after everything else's
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // The word box: the word to look up, typed or taken from elsewhere, over the list of the words searched before.
-#include "platform/Clipboard.h"
+#include "platform/desktop/Clipboard.h"
 
 #include <sigc++/signal.h>
 #include <string>
@@ -41,6 +41,6 @@ private:
     sigc::signal<void()> enter_;
 };
 
-// The selection's text as the word box takes it: at most its first 127 bytes, up to its first zero byte; empty
-// without text.
+// The selection's text as the word box takes it: at most its first 127 bytes, cut at a character's end, up to its
+// first zero byte; empty without text.
 std::string selectionWord(Clipboard::Selection selection);

@@ -1,0 +1,185 @@
+#include "support/AppFixture.h"
+#include "support/ClipboardOwner.h"
+#include "support/Desktop.h"
+#include "support/Loop.h"
+#include "support/OtherProgram.h"
+#include "support/ProgramCopy.h"
+#include "support/TestServer.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The built program started as a user starts it, beside a catalogue of one site on the test server, on a
+// session bus of the test's own. The clipboard settings are on, so the clipboard word would be taken whenever
+// the window becomes active.
+class WordlarkApplicationTest : public testing::Test {
+protected:
+    WordlarkApplicationTest()
+        : program_("[Behavior]\nReadClipboard=1\nSearchOnFocus=1\nCallScript=0\n"
+              + sitesSection({{"site", server_.url("/s?q=*")}}))
+    {
+    }
+
+    bool requested(const std::string& query) const
+    {
+        const std::vector<std::string> requests = server_.requests();
+        return std::find(requests.begin(), requests.end(), "/s?q=" + query) != requests.end();
+    }
+    bool waitForRequest(const std::string& query, int timeoutMs = 20000) const
+    {
+        return runUntil([&] { return requested(query); }, timeoutMs);
+    }
+
+    // The activation that follows a look-up has had its time: the window is the active one, and the
+    // clipboard's word, if it were taken, would have been requested by now.
+    void expectNoRequestFor(const std::string& query) const
+    {
+        EXPECT_FALSE(waitForRequest(query, 1500)) << query << " was looked up";
+    }
+
+    TestServer server_;
+    SessionBus bus_;
+    ProgramCopy program_;
+};
+
+} // namespace
+
+TEST_F(WordlarkApplicationTest, ASecondStartHandsItsWordsToTheRunningWindowAndTheyWinOverTheClipboard)
+{
+    ClipboardOwner clipboard("cherry");
+    auto first = program_.start({"apple"}, bus_.address());
+    const std::string window = first->waitForWindow();
+    ASSERT_FALSE(window.empty()) << first->errors();
+    ASSERT_TRUE(waitForRequest("apple"));
+    ASSERT_TRUE(runUntil([&] { return frontWindow() == window; }));
+    expectNoRequestFor("cherry");
+
+    OtherProgram other;
+    other.activate();
+    auto second = program_.start({"banana", "split"}, bus_.address());
+    EXPECT_EQ(0, second->waitForExit()) << second->errors();
+    EXPECT_TRUE(waitForRequest("banana%20split"));
+    // The running window comes to the front, keeps the handed words, and stays the only one. Weston 10 lets
+    // no program bring its own window to the front (it has no activation protocol), so there it stays behind.
+    if (!onWayland() || compositorOffers("xdg_activation_v1")) {
+        EXPECT_TRUE(runUntil([&] { return frontWindow() == window; }));
+    }
+    expectNoRequestFor("cherry");
+    EXPECT_EQ(std::vector<std::string>{window}, shownWindowsTitled("Wordlark"));
+    EXPECT_TRUE(first->running());
+}
+
+// Only the first start loads the window part (and with it the web engine): a later one, with the module gone,
+// still hands its word over.
+TEST_F(WordlarkApplicationTest, ASecondStartHandsItsWordOverWithoutTheWindowPart)
+{
+    auto first = program_.start({"apple"}, bus_.address());
+    ASSERT_FALSE(first->waitForWindow().empty()) << first->errors();
+    ASSERT_TRUE(waitForRequest("apple"));
+    ASSERT_TRUE(std::filesystem::remove(program_.windowPart()));
+    auto second = program_.start({"pear"}, bus_.address());
+    EXPECT_EQ(0, second->waitForExit()) << second->errors();
+    EXPECT_TRUE(waitForRequest("pear"));
+    EXPECT_EQ("", second->errors());
+}
+
+TEST_F(WordlarkApplicationTest, AFirstStartWithoutItsWindowPartSaysSoInJapaneseAndEndsWithCode1)
+{
+    ASSERT_TRUE(std::filesystem::remove(program_.windowPart()));
+    auto started = program_.start({"apple"}, bus_.address());
+    EXPECT_EQ(1, started->waitForExit());
+    const std::string errors = started->errors();
+    EXPECT_NE(errors.find("wordlark-ui.so が見つかりません"), std::string::npos) << errors;
+    EXPECT_NE(errors.find(program_.folder() + "/app/wordlark-ui.so"), std::string::npos) << errors;
+    EXPECT_FALSE(requested("apple"));
+}
+
+TEST_F(WordlarkApplicationTest, SelectionLooksUpTheTextSelectedInAnotherProgram)
+{
+    if (onWayland() && !compositorOffers("zwp_primary_selection_device_manager_v1")
+        && !compositorOffers("gtk_primary_selection_device_manager"))
+        GTEST_SKIP() << "the compositor offers no primary selection (Weston 10 has none)";
+    auto first = program_.start({}, bus_.address());
+    const std::string window = first->waitForWindow();
+    ASSERT_FALSE(window.empty()) << first->errors();
+    // As a user does it: in another program, whose text is selected there (the word box, selected on
+    // activation, would otherwise take the primary selection back).
+    ASSERT_TRUE(runUntil([&] { return frontWindow() == window; }));
+    OtherProgram other;
+    other.activate();
+    PrimarySelectionOwner selection("  hello world!  ");
+    auto second = program_.start({"--selection"}, bus_.address());
+    EXPECT_EQ(0, second->waitForExit()) << second->errors();
+    EXPECT_TRUE(waitForRequest("hello%20world"));
+}
+
+TEST_F(WordlarkApplicationTest, WithoutASessionBusEveryStartRunsOnItsOwn)
+{
+    const std::string noBus; // the variable is removed
+    auto first = program_.start({"apple"}, noBus);
+    auto second = program_.start({"pear"}, noBus);
+    EXPECT_FALSE(first->waitForWindow().empty()) << first->errors();
+    EXPECT_FALSE(second->waitForWindow().empty()) << second->errors();
+    EXPECT_TRUE(waitForRequest("apple"));
+    EXPECT_TRUE(waitForRequest("pear"));
+}
+
+namespace {
+// The program installed as cmake --install puts it into a prefix of its own.
+class InstalledPrefix {
+public:
+    InstalledPrefix()
+    {
+        std::string pattern = std::string(g_get_tmp_dir()) + "/wordlark-prefix-XXXXXX";
+        if (g_mkdtemp(pattern.data()))
+            path_ = pattern;
+        runCommand({CMAKE_COMMAND, "--install", WORDLARK_BUILD_DIR, "--prefix", path_});
+    }
+    ~InstalledPrefix()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+}
+
+TEST(InstalledCopy, MakesTheUsersSettingsFromTheInstalledSampleAndFindsTheSampleScripts)
+{
+    TestServer server;
+    InstalledPrefix prefix;
+    // The installed sample, pointed at the test server, with a script that tells the server it ran.
+    const std::string sample = "[Behavior]\nReadClipboard=0\n[Sites]\nNumSites=1\nSite0.Name=site\nSite0.URL="
+        + server.url("/s?q=*") + "\nSite0.ScriptName=scripts/report.js\n";
+    std::ofstream(prefix.file("share/wordlark/wordlark.ini"), std::ios::binary | std::ios::trunc) << sample;
+    std::ofstream(prefix.file("share/wordlark/scripts/report.js")) << "new Image().src = '/script-ran';\n";
+    std::unique_ptr<ProgramCopy> program = ProgramCopy::installed(prefix.file("bin/wordlark"));
+    SessionBus bus;
+
+    auto started = program->start({"apple"}, bus.address());
+    const auto requested = [&](const std::string& path) {
+        const std::vector<std::string> requests = server.requests();
+        return std::find(requests.begin(), requests.end(), path) != requests.end();
+    };
+    EXPECT_TRUE(runUntil([&] { return requested("/s?q=apple"); }, 20000)) << started->errors();
+    EXPECT_TRUE(runUntil([&] { return requested("/script-ran"); }, 20000));
+    std::ifstream made(program->configHome() + "/wordlark/wordlark.ini", std::ios::binary);
+    EXPECT_EQ(sample, std::string(std::istreambuf_iterator<char>(made), std::istreambuf_iterator<char>()));
+    EXPECT_FALSE(std::filesystem::exists(prefix.file("bin/wordlark.ini")));
+}

@@ -2,8 +2,8 @@
 
 #include "app/MainForm.h"
 #include "app/PrefForm.h"
-#include "platform/ErrorDisplay.h"
-#include "platform/ScriptEngine.h"
+#include "platform/desktop/ErrorDisplay.h"
+#include "platform/script/ScriptEngine.h"
 #include "settings/Preferences.h"
 #include "support/Loop.h"
 

@@ -120,7 +120,7 @@ void WebView::Navigate(const URLString& url)
         }
         return;
     }
-    dialogs_->closeAll(); // they belong to the page that goes
+    dialogs_->leavingPage(); // they belong to the page that goes
     unanswered_->navigating(address);
     markStart("url requested");
     webkit_web_view_load_uri(view_, address.c_str());

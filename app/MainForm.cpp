@@ -147,7 +147,9 @@ void TMainFormUI::search()
 {
     const std::string word = WordEdit->get_entry_text();
     const SearchRequest request(Pages->selectedIndex(), word);
-    if (broker_.search(request))
+    if (const Site* site = siteAt(request.siteId); site && !site->holds(word))
+        statusLine.showNote(wordNotSentNote(site->name(), site->encoding()));
+    else if (broker_.search(request))
         navigation.resultPageRequested(request);
     else if (broker_.hasWaitingRequest())
         runner_.lookUpWaiting();
@@ -341,9 +343,14 @@ void TMainFormUI::ViewResultPageShown(const SearchRequest& request)
     viewName_.searched(broker_.sites(), request);
 }
 
+const Site* TMainFormUI::siteAt(int index) const
+{
+    const SiteList& sites = broker_.sites();
+    return index >= 0 && std::size_t(index) < sites.size() ? &sites[index] : nullptr;
+}
+
 std::string TMainFormUI::selectedSiteName() const
 {
-    const int index = Pages->selectedIndex();
-    const SiteList& sites = broker_.sites();
-    return index >= 0 && std::size_t(index) < sites.size() ? sites[index].name() : std::string();
+    const Site* site = siteAt(Pages->selectedIndex());
+    return site ? site->name() : std::string();
 }

@@ -90,6 +90,7 @@ private:
     bool PageKeyDown(GdkEventKey* event);
     void ViewResultPageShown(const SearchRequest& request);
     std::string selectedSiteName() const;
+    const Site* siteAt(int index) const; // null outside the list
     HWND dropWindowHandle() override;
     DropBrowser* dropBrowser() override;
 

@@ -20,8 +20,10 @@ bool SearchBroker::search(const SearchRequest& request)
     }
     if (request == lastRequest_)
         return false;
-    const URLString url = sites_->at(static_cast<std::size_t>(request.siteId)).queryURL(request.word);
-    browser_->Navigate(url);
+    const std::optional<URLString> url = sites_->at(static_cast<std::size_t>(request.siteId)).queryURL(request.word);
+    if (!url)
+        return false; // the site's character set cannot hold the word
+    browser_->Navigate(*url);
     // Only a request that reached the browser counts as sent.
     lastRequest_.word = request.word;
     lastRequest_.siteId = request.siteId;

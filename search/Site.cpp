@@ -143,6 +143,48 @@ URLString wordAt(WordPlace place, const URLString& word)
     }
     return out;
 }
+
+// The word in a character set of the site's own. The web view would send its characters outside ASCII as UTF-8,
+// so each byte of a character that is not the same ASCII byte there is percent-encoded here; a trail byte of
+// Shift_JIS may be "\\", which would turn into a "/" in a path. ASCII characters follow the rules above.
+std::optional<URLString> encodedWordAt(WordPlace place, const std::string& word, const WordEncoding& encoding)
+{
+    if (!g_utf8_validate(word.data(), static_cast<gssize>(word.size()), nullptr))
+        return std::nullopt;
+    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    URLString out;
+    out.reserve(word.size() * 3);
+    const char* const end = word.data() + word.size();
+    for (const char* p = word.data(); p < end;) {
+        const char* const next = g_utf8_next_char(p);
+        const std::string character(p, next);
+        p = next;
+        const std::optional<std::string> bytes = encoding.encode(character);
+        if (!bytes)
+            return std::nullopt;
+        const auto first = static_cast<unsigned char>(character[0]);
+        if (*bytes == character && first >= 0x20 && first < 0x7F) {
+            out += wordAt(place, URLString(1, static_cast<char16_t>(first)));
+            continue;
+        }
+        for (const char byte : *bytes) {
+            const auto c = static_cast<unsigned char>(byte);
+            out += u'%';
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string withLineBreaksAsSpaces(std::string word)
+{
+    for (char& c : word) {
+        if (c == '\r' || c == '\n' || c == '\t')
+            c = ' ';
+    }
+    return word;
+}
 }
 
 URLString widen(const std::string& narrow)
@@ -152,20 +194,29 @@ URLString widen(const std::string& narrow)
 }
 
 Site::Site(std::int32_t id, const std::string& name, const URLString& urlTemplate, const std::string& scriptName,
-    const std::vector<std::string>& scriptFolders)
-    : id_(id), name_(name), urlTemplate_(urlTemplate)
+    const std::vector<std::string>& scriptFolders, const WordEncoding& encoding)
+    : id_(id), name_(name), urlTemplate_(urlTemplate), encoding_(encoding)
 {
     loadScript(scriptName, scriptFolders.empty() ? std::vector<std::string>{exeDirectory()} : scriptFolders);
 }
 
-URLString Site::queryURL(const std::string& word) const
+std::optional<URLString> Site::queryURL(const std::string& word) const
 {
     const URLString::size_type pos = urlTemplate_.find(u'*');
     // A template without a placeholder still names a page: go there as it stands.
     if (pos == URLString::npos)
         return urlTemplate_;
     URLString url = urlTemplate_.substr(0, pos);
-    url += wordAt(placeOf(urlTemplate_, pos), widen(word));
+    const WordPlace place = placeOf(urlTemplate_, pos);
+    // A host name is the same in every character set of a page.
+    if (encoding_.isUtf8() || place == WordPlace::AsItIs) {
+        url += wordAt(place, widen(word));
+    } else {
+        const std::optional<URLString> encoded = encodedWordAt(place, withLineBreaksAsSpaces(word), encoding_);
+        if (!encoded)
+            return std::nullopt;
+        url += *encoded;
+    }
     url.append(urlTemplate_, pos + 1, URLString::npos);
     return url;
 }

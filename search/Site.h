@@ -1,7 +1,9 @@
 #pragma once
 #include "platform/core/BrowserControl.h"
+#include "search/WordEncoding.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,16 +16,20 @@ public:
     // Loads the script file named scriptName (empty for none), relative to the first of scriptFolders that
     // holds it; without folders, relative to the executable's folder.
     Site(std::int32_t id, const std::string& name, const URLString& urlTemplate, const std::string& scriptName,
-        const std::vector<std::string>& scriptFolders = {});
+        const std::vector<std::string>& scriptFolders = {}, const WordEncoding& encoding = {});
 
     std::int32_t id() const { return id_; }
     const std::string& name() const { return name_; }
     const URLString& urlTemplate() const { return urlTemplate_; }
     const std::u16string& script() const { return script_; }
+    const WordEncoding& encoding() const { return encoding_; }
     // The template with its first "*" replaced by the word. In the path, query or fragment, the word's characters
-    // that would change the address's structure there are percent-encoded, and CR, LF and tab become spaces;
-    // before the host (or in a template that is "*" alone) the word stands as it is.
-    URLString queryURL(const std::string& word) const;
+    // that would change the address's structure there are percent-encoded, and CR, LF and tab become spaces; in a
+    // site's own character set its bytes outside ASCII are percent-encoded too. Before the host (or in a template
+    // that is "*" alone) the word stands as it is. Nullopt when the site's character set cannot hold the word.
+    std::optional<URLString> queryURL(const std::string& word) const;
+    // Whether queryURL gives an address for the word.
+    bool holds(const std::string& word) const { return queryURL(word).has_value(); }
 
 private:
     void loadScript(const std::string& scriptName, const std::vector<std::string>& scriptFolders);
@@ -32,6 +38,7 @@ private:
     std::string name_;
     URLString urlTemplate_;
     std::u16string script_;
+    WordEncoding encoding_;
 };
 
 // The catalogue in file order; at() tests the bound.

@@ -133,5 +133,12 @@ Site Preferences::loadSite(std::int32_t number)
     const std::string name = iniFile_->ReadString(sitesSection, prefix + "Name", "");
     const std::string urlTemplate = iniFile_->ReadString(sitesSection, prefix + "URL", "");
     const std::string scriptName = iniFile_->ReadString(sitesSection, prefix + "ScriptName", "");
-    return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_);
+    const std::string encodingName = iniFile_->ReadString(sitesSection, prefix + "Encoding", "");
+    std::optional<WordEncoding> encoding = WordEncoding::named(encodingName);
+    if (!encoding) {
+        std::fprintf(stderr, "%s: %sEncoding: no character set is called \"%s\"; the site gets its words in UTF-8\n",
+            iniFile_->fileName().c_str(), prefix.c_str(), encodingName.c_str());
+        encoding = WordEncoding();
+    }
+    return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_, *encoding);
 }

@@ -4,6 +4,7 @@
 
 #include "CoreTestSupport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -159,6 +160,22 @@ TEST_F(PreferencesTest, AHugeNumSitesIsCutToTheLimitAndSaysSo)
             EXPECT_EQ("", said);
         }
     }
+}
+
+TEST_F(PreferencesTest, ASiteNamesTheCharacterSetOfItsWordsAndAnUnknownOneIsSaidOnce)
+{
+    writeBytes(path_, "[Sites]\nNumSites=3\nSite0.URL=https://a.example/?q=*\nSite0.Encoding=EUC-JP\n"
+                      "Site1.URL=https://b.example/?q=*\nSite1.Encoding=Klingon-8\nSite2.URL=https://c.example/?q=*\n");
+    testing::internal::CaptureStderr();
+    const Preferences preferences(path_);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const SiteList& sites = *preferences.sites();
+    EXPECT_EQ(u"https://a.example/?q=%A4%CD", sites.at(0).queryURL("ね"));
+    EXPECT_EQ(u"https://b.example/?q=ね", sites.at(1).queryURL("ね"));
+    EXPECT_EQ(u"https://c.example/?q=ね", sites.at(2).queryURL("ね"));
+    EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    EXPECT_NE(std::string::npos, said.find("Site1.Encoding")) << said;
+    EXPECT_NE(std::string::npos, said.find("Klingon-8")) << said;
 }
 
 TEST_F(PreferencesTest, SettersWriteTheirOwnKeyThrough)

@@ -122,6 +122,57 @@ TEST(SiteQueryURL, ThePlaceOfTheAsteriskIsReadFromTheTemplate)
         EXPECT_EQ(c.expected, siteWith(c.urlTemplate).queryURL("#&/%")) << utf8(c.urlTemplate);
 }
 
+TEST(SiteQueryURL, AWordInTheSitesOwnCharacterSet)
+{
+    const WordEncoding shiftJis = *WordEncoding::named("Shift_JIS");
+    const WordEncoding eucJp = *WordEncoding::named("EUC-JP");
+    const WordEncoding latin1 = *WordEncoding::named("ISO-8859-1");
+    const struct {
+        std::string word;
+        const WordEncoding& encoding;
+        const char16_t* query; // nullptr: the set cannot hold the word
+        const char16_t* path;
+        const char16_t* fragment;
+    } cases[] = {
+        {"ねこ", shiftJis, u"%82%CB%82%B1", u"%82%CB%82%B1", u"%82%CB%82%B1"},
+        {"ねこ", eucJp, u"%A4%CD%A4%B3", u"%A4%CD%A4%B3", u"%A4%CD%A4%B3"},
+        {"ねこ", latin1, nullptr, nullptr, nullptr},
+        {"café", latin1, u"caf%E9", u"caf%E9", u"caf%E9"},
+        {"café", shiftJis, nullptr, nullptr, nullptr},
+        {"表示", shiftJis, u"%95%5C%8E%A6", u"%95%5C%8E%A6", u"%95%5C%8E%A6"}, // its second byte is a backslash in ASCII
+        {"a&b#c", shiftJis, u"a%26b%23c", u"a&b%23c", u"a&b#c"},
+        {"50%/x", eucJp, u"50%25/x", u"50%25%2Fx", u"50%25/x"},
+        {"猫\r\n犬", eucJp, u"%C7%AD  %B8%A4", u"%C7%AD  %B8%A4", u"%C7%AD  %B8%A4"},
+        {"", shiftJis, u"", u"", u""},
+        {"\x82\xA0", shiftJis, nullptr, nullptr, nullptr}, // bytes that are no UTF-8 word
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word + " in " + c.encoding.name());
+        const auto url = [&](const char16_t* urlTemplate) {
+            return Site(0, "site", urlTemplate, "", {}, c.encoding).queryURL(c.word);
+        };
+        const auto expected = [](const char16_t* prefix, const char16_t* word) {
+            return word ? std::optional<URLString>(prefix + URLString(word)) : std::nullopt;
+        };
+        EXPECT_EQ(expected(u"https://example.org/?q=", c.query), url(u"https://example.org/?q=*"));
+        EXPECT_EQ(expected(u"https://example.org/wiki/", c.path), url(u"https://example.org/wiki/*"));
+        EXPECT_EQ(expected(u"https://example.org/#", c.fragment), url(u"https://example.org/#*"));
+        EXPECT_EQ(c.query != nullptr, Site(0, "s", u"https://e.org/?q=*", "", {}, c.encoding).holds(c.word));
+    }
+    // Before the host the word stands as typed, in any set.
+    EXPECT_EQ(u"https://ねこ.example/", Site(0, "s", u"https://*.example/", "", {}, latin1).queryURL("ねこ"));
+}
+
+TEST(WordEncoding, NamesGLibKnowsAndUtf8)
+{
+    EXPECT_TRUE(WordEncoding::named("")->isUtf8());
+    EXPECT_TRUE(WordEncoding::named("utf-8")->isUtf8());
+    EXPECT_EQ("EUC-JP", WordEncoding::named("EUC-JP")->name());
+    EXPECT_EQ(std::string("\x82\xCB"), WordEncoding::named("shift_jis")->encode("ね"));
+    EXPECT_FALSE(WordEncoding::named("No-Such-Set"));
+    EXPECT_FALSE(WordEncoding::named("Shift_JIS\nEUC-JP"));
+}
+
 class SiteScriptTest : public testing::Test {
 protected:
     // Script names are relative to the executable's folder.

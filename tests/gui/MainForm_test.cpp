@@ -163,6 +163,29 @@ TEST_F(MainFormTest, AResultThatWouldBeSavedIsRefusedAndTheStatusBarSaysSo)
     EXPECT_TRUE(runUntil([&] { return statusText() == downloadRefusedText; })) << statusText();
 }
 
+TEST_F(MainFormTest, AWordGoesInTheSitesCharacterSetAndOneItCannotHoldIsNotSent)
+{
+    settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=0\nCallScript=0\n"
+        + sitesSection({{"古い辞書", server_.url("/s0?q=*")}}) + "Site0.Encoding=Shift_JIS\n"));
+    open();
+    setEntryText("ねこ");
+    pressKeys("Return");
+    EXPECT_EQ(requestsOnceThereAre(1), Requests{"/s0?q=%82%CB%82%B1"});
+
+    setEntryText("café");
+    pressKeys("Return");
+    const auto statusText = [this] {
+        const auto children = dynamic_cast<Gtk::Container*>(form_->RecordStatusBar->get_message_area())->get_children();
+        const auto* label = children.empty() ? nullptr : dynamic_cast<Gtk::Label*>(children.front());
+        return label ? std::string(label->get_text()) : std::string();
+    };
+    EXPECT_TRUE(runUntil([&] { return statusText().find("Shift_JIS") != std::string::npos; })) << statusText();
+    EXPECT_NE(std::string::npos, statusText().find("古い辞書"));
+    setEntryText("inu");
+    pressKeys("Return");
+    EXPECT_EQ(requestsOnceThereAre(2), (Requests{"/s0?q=%82%CB%82%B1", "/s0?q=inu"})) << "café was never sent";
+}
+
 TEST_F(MainFormTest, ClickingAnotherTabSearchesAtOnceAndTheSelectedTabNothing)
 {
     start(3);

@@ -67,6 +67,10 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       selection(View->webView()),
       contextMenu(View->webView(), selection),
       failurePage(View->webView(), [this] { return selectedSiteName(); }),
+      memory(View->webView(), LookUpMemory::Options{HistoryStore::defaultPath(), OfflineCopies::defaultFolder(),
+          [] { return Preferences::instance().keepHistory(); },
+          [] { return std::uint64_t(Preferences::instance().offlinePagesMiB()) << 20; }}),
+      offlineBar(*Pages, 1, View->webView()), // above the find bar
       broker_(View.get()),
       acceptor_(this),
       clipboardHold_(*this),
@@ -131,7 +135,17 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
         RecordStatusBar->push(text);
     });
     contextMenu.signalLookUp().connect(sigc::mem_fun(*this, &TMainFormUI::lookUp));
+    failurePage.setOfflineStandIn([this] { return memory.showCopy(); });
+    memory.signalCopyShown().connect([this](const LookUpMemory::ShownCopy& copy) {
+        offlineBar.show(copy.savedTime);
+        viewName_.shownOffline(copy.site, copy.word);
+    });
+    offlineBar.signalReload().connect([this] {
+        broker_.forgetLastRequest();
+        search();
+    });
     failurePage.signalFailed().connect([this](const std::string& cause) {
+        memory.pageFailed();
         statusLine.showFailure(cause);
         broker_.forgetLastRequest(); // a request whose page never arrived may be sent again
     });
@@ -150,7 +164,7 @@ void TMainFormUI::search()
     if (const Site* site = siteAt(request.siteId); site && !site->holds(word))
         statusLine.showNote(wordNotSentNote(site->name(), site->encoding()));
     else if (broker_.search(request))
-        navigation.resultPageRequested(request);
+        resultPageRequested(request);
     else if (broker_.hasWaitingRequest())
         runner_.lookUpWaiting();
     viewName_.searched(broker_.sites(), request);
@@ -261,25 +275,26 @@ void TMainFormUI::PagesChange() { search(); }
 void TMainFormUI::ViewDocumentComplete(IDispatch* pDisp, const std::string&)
 {
     acceptor_.attach();
-    if (!Preferences::instance().callScript())
-        return;
     // Frames complete as well; only the top-level page runs the script.
     const ComPtr<IUnknown> viewIdentity = identityOf(View->defaultInterface());
     const ComPtr<IUnknown> completedIdentity = identityOf(pDisp);
     if (!viewIdentity || !completedIdentity || viewIdentity != completedIdentity)
         return;
-    const ComPtr<IDispatch> document = View->Document();
     const SiteList& sites = *Preferences::instance().sites();
     const int index = Pages->selectedIndex();
-    if (index < 0 || std::size_t(index) >= sites.size())
+    if (!Preferences::instance().callScript() || index < 0 || std::size_t(index) >= sites.size()) {
+        memory.pageShown();
         return;
+    }
+    const ComPtr<IDispatch> document = View->Document();
     // A copy: the run handles other events while it waits for the page.
     const Site site = sites[index];
     // Look-ups made meanwhile wait for the run's end.
     broker_.hold();
     runner_.run(site.script(), document.get());
+    memory.pageShown(); // the page as the script left it
     if (const auto sent = broker_.release())
-        navigation.resultPageRequested(*sent);
+        resultPageRequested(*sent);
 }
 
 bool TMainFormUI::WordEditKeyDown(GdkEventKey* event)
@@ -347,6 +362,12 @@ const Site* TMainFormUI::siteAt(int index) const
 {
     const SiteList& sites = broker_.sites();
     return index >= 0 && std::size_t(index) < sites.size() ? &sites[index] : nullptr;
+}
+
+void TMainFormUI::resultPageRequested(const SearchRequest& request)
+{
+    navigation.resultPageRequested(request);
+    memory.requested(broker_.sites()[request.siteId], request.word);
 }
 
 std::string TMainFormUI::selectedSiteName() const

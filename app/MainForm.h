@@ -1,9 +1,11 @@
 #pragma once
 #include "app/ClipboardHold.h"
 #include "app/FindBar.h"
+#include "app/OfflineBar.h"
 #include "browser/DropAcceptor.h"
 #include "browser/FailurePage.h"
 #include "browser/LinkPolicy.h"
+#include "browser/LookUpMemory.h"
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
 #include "browser/PageContextMenu.h"
@@ -75,6 +77,8 @@ public:
     PageSelection selection;
     PageContextMenu contextMenu;
     FailurePage failurePage;
+    LookUpMemory memory;
+    OfflineBar offlineBar;
 
 private:
     void FormActivate();
@@ -89,6 +93,7 @@ private:
     void EventsShortCut(const ShortCutMessage& message, bool& handled);
     bool PageKeyDown(GdkEventKey* event);
     void ViewResultPageShown(const SearchRequest& request);
+    void resultPageRequested(const SearchRequest& request);
     std::string selectedSiteName() const;
     const Site* siteAt(int index) const; // null outside the list
     HWND dropWindowHandle() override;

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <ctime>
+#include <utility>
 
 namespace {
 // The page's text as the user sees it, no more than the history keeps.
@@ -117,7 +118,7 @@ HistoryStore& LookUpMemory::history()
 
 void LookUpMemory::requested(const Site& site, const std::string& word)
 {
-    pending_ = Pending{LookUpRecord{word, site.name(), utf8Of(site.queryURL(word)), std::int64_t(std::time(nullptr))}};
+    pending_ = Pending{LookUpRecord{word, site.name(), utf8Of(site.queryURL(word).value_or(URLString())), std::int64_t(std::time(nullptr))}};
 }
 
 void LookUpMemory::pageShown()

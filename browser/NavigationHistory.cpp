@@ -20,6 +20,7 @@ NavigationHistory::NavigationHistory(WebKitWebView* view, Gtk::Button& back, Gtk
     // A failed load adds no page: the request must not stick to the page that stays.
     g_signal_connect_swapped(view_, "load-failed", G_CALLBACK(+[](NavigationHistory* self) {
         self->loadingResult_ = false;
+        self->loadFailed_ = true;
         return FALSE;
     }), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
@@ -63,11 +64,15 @@ void NavigationHistory::onLoadChanged(WebKitWebView* view, int event, Navigation
 {
     if (event == WEBKIT_LOAD_STARTED) {
         self->loadingResult_ = std::exchange(self->resultRequested_, false);
+        self->loadFailed_ = false;
         return;
     }
     if (event != WEBKIT_LOAD_FINISHED)
         return;
     self->updateButtons();
+    // A failed load finishes too, with the page before it still current: that page was not shown again.
+    if (std::exchange(self->loadFailed_, false))
+        return;
     // Only now is the list's current item certainly the page that loaded.
     GObject* item = G_OBJECT(webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view)));
     if (!item)

@@ -38,6 +38,7 @@ private:
     Gtk::Button& forward_;
     bool resultRequested_ = false;
     bool loadingResult_ = false;
+    bool loadFailed_ = false;
     SearchRequest pendingRequest_;
     sigc::signal<void(const SearchRequest&)> resultPageShown_;
 };

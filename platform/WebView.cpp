@@ -4,6 +4,7 @@
 #include "platform/HtmlDocument.h"
 #include "platform/WebDataFolders.h"
 #include "platform/MessagePage.h"
+#include "platform/OfflinePage.h"
 #include "platform/PageDialogs.h"
 #include "platform/UnansweredNavigation.h"
 #include "platform/WebViewDropState.h"
@@ -144,10 +145,10 @@ void WebView::onLoadChanged(WebKitWebView* view, int event, WebView* self)
         self->loadFailed_ = false;
         break;
     case WEBKIT_LOAD_COMMITTED:
-        self->hasDocument_ = !isMessagePageUri(uri);
+        self->hasDocument_ = !isMessagePageUri(uri) && !isOfflinePageUri(uri);
         break;
     case WEBKIT_LOAD_FINISHED:
-        if (!self->loadFailed_ && !self->showingErrorPage_ && !isMessagePageUri(uri))
+        if (!self->loadFailed_ && !self->showingErrorPage_ && !isMessagePageUri(uri) && !isOfflinePageUri(uri))
             self->emitDocumentComplete(self->defaultInterface(), uri ? uri : "");
         break;
     default:

@@ -31,6 +31,10 @@ public:
     // The page zoom in percent, always within minZoom..maxZoom.
     int zoom() const { return zoom_; }
     bool lookUpOnDoubleClick() const { return lookUpOnDoubleClick_; }
+    // Look-ups recorded in the history, their pages kept for reading offline.
+    bool keepHistory() const { return keepHistory_; }
+    // The most the offline copies may take together, in MiB; never negative.
+    int offlinePagesMiB() const { return offlinePagesMiB_; }
     // Borrowed; never null; valid until the store is destroyed.
     const SiteList* sites() const { return siteList_.get(); }
 
@@ -43,6 +47,7 @@ public:
     // A value out of range is brought into it before it is kept and written.
     void setZoom(int percent);
     void setLookUpOnDoubleClick(bool value);
+    void setKeepHistory(bool value);
 
     static constexpr std::int32_t minZoom = 50;
     static constexpr std::int32_t maxZoom = 300;
@@ -66,4 +71,6 @@ private:
     std::int32_t historyLimit_; // read and held; nothing uses it
     std::int32_t zoom_;
     bool lookUpOnDoubleClick_;
+    bool keepHistory_;
+    std::int32_t offlinePagesMiB_;
 };

@@ -1,0 +1,191 @@
+#include "app/MainForm.h"
+
+#include "app/PrefForm.h"
+#include "browser/LoadFailure.h"
+#include "memory/HistoryStore.h"
+#include "memory/OfflineCopies.h"
+#include "platform/ErrorDisplay.h"
+#include "platform/MessagePage.h"
+#include "platform/OfflinePage.h"
+#include "platform/ScriptEngine.h"
+#include "platform/core/ExePath.h"
+#include "settings/Preferences.h"
+#include "support/AppFixture.h"
+#include "support/Loop.h"
+#include "support/PageScript.h"
+#include "support/TestServer.h"
+
+#include <boost/scoped_ptr.hpp>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+// A result page whose inline handler counts the loads, with a part from a second server; the site script takes
+// the noise away.
+const char* const catPage = "<!doctype html><title>cat</title><body onload=\"document.body.dataset.loads = "
+                            "String(Number(document.body.dataset.loads || 0) + 1)\"><p id=noise>advertisement</p>"
+                            "<p>a small domesticated feline</p><img src='%IMAGE%'></body>";
+
+class LookUpMemoryTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::remove_all(std::filesystem::path(HistoryStore::defaultPath()).parent_path());
+        std::filesystem::remove_all(OfflineCopies::defaultFolder());
+    }
+
+    void start(const std::string& behavior)
+    {
+        site_ = std::make_unique<TestServer>();
+        std::string page = catPage;
+        page.replace(page.find("%IMAGE%"), 7, parts_.url("/picture.png"));
+        site_->serve("/cat", page);
+        scriptPath_ = exeDirectory() + "/look-up-memory-test.js";
+        std::ofstream(scriptPath_, std::ios::binary | std::ios::trunc) << "getElementById('noise').remove();\r\n";
+        settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\n" + behavior
+            + "[Sites]\nNumSites=1\nSite0.Name=Dict\nSite0.URL=" + site_->url("/*")
+            + "\nSite0.ScriptName=look-up-memory-test.js\n"));
+        registerWebKitScriptEngine();
+        installErrorDisplay();
+        form_.reset(TMainFormUI::create());
+        MainFormUI = form_.get();
+        pref_.reset(TPrefFormUI::create());
+        PrefFormUI = pref_.get();
+        showActive(*form_);
+        form_->View->signalDocumentComplete().connect([this](IDispatch* completed, const std::string&) {
+            if (identityOf(completed) == identityOf(form_->View->defaultInterface()))
+                ++completions_;
+        });
+        form_->memory.signalRecorded().connect([this] { ++recorded_; });
+    }
+
+    void lookUp(const std::string& word)
+    {
+        form_->WordEdit->get_entry()->set_text(word);
+        form_->search();
+    }
+    // Looks the word up and waits until its page is recorded and its copy kept.
+    void lookUpAndKeep(const std::string& word)
+    {
+        const int before = recorded_;
+        lookUp(word);
+        ASSERT_TRUE(runUntil([&] { return recorded_ > before && copies().find("Dict", word); }, 20000));
+    }
+    std::string uri() const
+    {
+        const char* shown = webkit_web_view_get_uri(form_->View->webView());
+        return shown ? shown : "";
+    }
+    std::string accessibleName() const
+    {
+        return atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(form_->View->webView())));
+    }
+    std::string read(const std::string& expression) { return evaluateInPage(form_->View->webView(), expression); }
+    static OfflineCopies copies() { return OfflineCopies(OfflineCopies::defaultFolder(), 1 << 30); }
+
+    void TearDown() override
+    {
+        Preferences::destroyInstance();
+        pref_.reset();
+        form_.reset();
+        MainFormUI = nullptr;
+        PrefFormUI = nullptr;
+        settings_.reset();
+        std::filesystem::remove(scriptPath_);
+    }
+
+    TestServer parts_;
+    std::unique_ptr<TestServer> site_;
+    MessageBoxAnswerer answerer_;
+    std::string scriptPath_;
+    boost::scoped_ptr<SettingsFile> settings_;
+    boost::scoped_ptr<TMainFormUI> form_;
+    boost::scoped_ptr<TPrefFormUI> pref_;
+    int completions_ = 0;
+    int recorded_ = 0;
+};
+}
+
+TEST_F(LookUpMemoryTest, WithoutNetworkTheKeptCopyStandsInWithItsBarNoScriptAndNoRequest)
+{
+    start("");
+    lookUpAndKeep("cat");
+    EXPECT_FALSE(form_->offlineBar.isShown());
+    {
+        HistoryStore history(HistoryStore::defaultPath());
+        const std::vector<LookUp> found = history.search("domesticated");
+        ASSERT_EQ(1u, found.size());
+        EXPECT_EQ("cat", found[0].record.word);
+        EXPECT_EQ("Dict", found[0].record.site);
+        EXPECT_EQ(site_->url("/cat"), found[0].record.address);
+        EXPECT_TRUE(history.search("advertisement").empty()) << "the text is the page as the script left it";
+    }
+
+    site_.reset(); // the site's port now refuses
+    parts_.clearRequests();
+    lookUp("dog"); // no copy: the failure page as ever
+    ASSERT_TRUE(runUntil([&] { return isMessagePageUri(uri().c_str()); }, 20000)) << uri();
+    EXPECT_FALSE(form_->offlineBar.isShown());
+
+    lookUp("cat");
+    ASSERT_TRUE(runUntil([&] { return form_->offlineBar.isShown(); }, 20000));
+    EXPECT_TRUE(isOfflinePageUri(uri().c_str())) << uri();
+    EXPECT_EQ(0u, form_->offlineBar.text().rfind("オフライン", 0)) << form_->offlineBar.text();
+    EXPECT_EQ("Dict: cat（オフライン）", accessibleName());
+    ASSERT_TRUE(runUntil([&] { return read("document.body ? document.body.innerText : ''").find("feline")
+                                          != std::string::npos; }, 20000));
+    EXPECT_EQ("1", read("document.body.dataset.loads")) << "the page's handler ran again";
+    EXPECT_EQ("0", read("document.querySelectorAll('#noise').length"));
+    EXPECT_TRUE(parts_.requests().empty());
+    EXPECT_EQ("cat", form_->WordEdit->get_entry_text());
+
+    // Anything else loaded takes the bar away.
+    lookUp("dog");
+    ASSERT_TRUE(runUntil([&] { return isMessagePageUri(uri().c_str()); }, 20000));
+    EXPECT_FALSE(form_->offlineBar.isShown());
+}
+
+TEST_F(LookUpMemoryTest, WithTheSwitchOffNothingIsRecordedAndNoCopyKeptAndTurnedOnItIsAtOnce)
+{
+    start("KeepHistory=0\n");
+    const int before = completions_;
+    lookUp("cat");
+    ASSERT_TRUE(runUntil([&] { return completions_ > before; }, 20000));
+
+    Preferences::instance().setKeepHistory(true);
+    lookUpAndKeep("feline");
+    HistoryStore history(HistoryStore::defaultPath());
+    const std::vector<LookUp> all = history.search("");
+    ASSERT_EQ(1u, all.size());
+    EXPECT_EQ("feline", all[0].record.word);
+    EXPECT_FALSE(copies().find("Dict", "cat"));
+}
+
+TEST(LoadFailureKinds, OnlyAnAbsentNetworkCountsNeverACertificate)
+{
+    const struct {
+        GQuark domain;
+        int code;
+        bool absent;
+    } cases[] = {
+        {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, true},
+        {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE, true},
+        {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, true},
+        {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, true},
+        {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, true},
+        {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, false},
+        {G_TLS_ERROR, G_TLS_ERROR_HANDSHAKE, false},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, false},
+        {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, false},
+    };
+    for (const auto& c : cases) {
+        GError* error = g_error_new_literal(c.domain, c.code, "failed");
+        EXPECT_EQ(c.absent, isNetworkAbsence(error)) << g_quark_to_string(c.domain) << " " << c.code;
+        g_error_free(error);
+    }
+}

@@ -6,6 +6,7 @@
 #include "app/PrefForm.h"
 #include "app/ShortcutRule.h"
 #include "platform/Clipboard.h"
+#include "platform/core/StartTimeline.h"
 #include "platform/ComboListWidth.h"
 #include "platform/DragDrop.h"
 #include "platform/ErrorDisplay.h"
@@ -15,6 +16,7 @@
 
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/fixed.h>
+#include <gio/gio.h>
 #include <glib.h>
 #include <glibmm/exceptionhandler.h>
 #include <algorithm>
@@ -29,6 +31,13 @@ bool keyboardGrabbedHere(Gtk::Window& window)
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window.gobj()));
     GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(display));
     return keyboard && gdk_display_device_is_grabbed(display, keyboard);
+}
+
+// The application's connection, made as it registered: no new round trip. Null without one (tests of the window).
+GDBusConnection* sessionBus()
+{
+    GApplication* application = g_application_get_default();
+    return application ? g_application_get_dbus_connection(application) : nullptr;
 }
 
 // At most the selection's first 127 bytes, up to its first zero byte; empty without text.
@@ -63,7 +72,8 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       zoom(View->webView()),
       findBar(*Pages, 1, View->webView()), // under the tab strip
       statusLine(View->webView(), [this] { return selectedSiteName(); }),
-      links(View->webView()),
+      desktopHandOff(View->webView()),
+      links(View->webView(), desktopHandOff),
       selection(View->webView()),
       contextMenu(View->webView(), selection),
       failurePage(View->webView(), [this] { return selectedSiteName(); }),
@@ -75,14 +85,17 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       acceptor_(this),
       clipboardHold_(*this),
       downloads_(View->webView()),
-      navigationPolicy_(View->webView()),
+      navigationPolicy_(View->webView(), desktopHandOff),
       viewName_(View->webView()),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
       topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
       tabHandOff_(View->webView()),
       focusRing_(View->webView()),
-      scaledLayout_(*this)
+      scaledLayout_(*this),
+      desktopColorScheme_(sessionBus()),
+      colorScheme_(desktopColorScheme_, ColorSchemeChoice(Preferences::instance().colorScheme()))
 {
+    desktopColorScheme_.start();
     routeWebViewDrops(View->webView());
     // A PNG rendered from app/wordlark.svg: loading the SVG itself would pull in librsvg, about 6 MiB, at start.
     set_icon(Gdk::Pixbuf::create_from_resource("/org/wordlark/wordlark.png"));
@@ -113,6 +126,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
         if (cause == PageLoss::notAnswering)
             statusLine.showNote(pageLossDetail(cause));
     });
+    View->signalNavigationRefused().connect([this](const std::string& uri) { failurePage.refuse(uri); });
     downloads_.signalRefused().connect([this](const std::string&) { statusLine.showNote(downloadRefusedText); });
     // The arrow of the word box leaves the focus in its text field, as a single control would.
     WordEdit->set_focus_on_click(false);
@@ -201,7 +215,12 @@ void TMainFormUI::addToHistory(std::string word)
     WordEdit->prepend(word);
 }
 
-std::string TMainFormUI::clipboardText() { return firstBytesOf(Clipboard::Selection::Clipboard); }
+std::string TMainFormUI::clipboardText()
+{
+    std::string text = firstBytesOf(Clipboard::Selection::Clipboard);
+    markStart("clipboard answered");
+    return text;
+}
 
 void TMainFormUI::activateWordEntry()
 {
@@ -308,7 +327,11 @@ HWND TMainFormUI::dropWindowHandle() { return GTK_WIDGET(gobj()); }
 
 DropBrowser* TMainFormUI::dropBrowser() { return View.get(); }
 
-void TMainFormUI::PrefButtonClick() { PrefFormUI->showModal(*this); }
+void TMainFormUI::PrefButtonClick()
+{
+    PrefFormUI->showModal(*this);
+    colorScheme_.setChoice(ColorSchemeChoice(Preferences::instance().colorScheme()));
+}
 
 void TMainFormUI::EventsActivate() { activateWordEntry(); }
 

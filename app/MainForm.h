@@ -4,6 +4,7 @@
 #include "app/OfflineBar.h"
 #include "browser/DropAcceptor.h"
 #include "browser/FailurePage.h"
+#include "browser/DesktopHandOff.h"
 #include "browser/LinkPolicy.h"
 #include "browser/LookUpMemory.h"
 #include "browser/NavigationHistory.h"
@@ -15,6 +16,7 @@
 #include "browser/ZoomLevel.h"
 #include "platform/AppEvents.h"
 #include "platform/Clipboard.h"
+#include "platform/DesktopColorScheme.h"
 #include "platform/DownloadRefusal.h"
 #include "platform/FocusOrder.h"
 #include "platform/PageSelection.h"
@@ -23,6 +25,7 @@
 #include "platform/WebView.h"
 #include "platform/WebViewFocusRing.h"
 #include "platform/WebViewTabHandOff.h"
+#include "platform/WindowColorScheme.h"
 #include "search/SearchBroker.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -73,6 +76,7 @@ public:
     ZoomLevel zoom;
     FindBar findBar;
     StatusLine statusLine;
+    DesktopHandOff desktopHandOff;
     LinkPolicy links;
     PageSelection selection;
     PageContextMenu contextMenu;
@@ -111,6 +115,8 @@ private:
     WebViewTabHandOff tabHandOff_;
     WebViewFocusRing focusRing_;
     ScaledLayout scaledLayout_; // the form description's geometry, grown with the text scale
+    DesktopColorScheme desktopColorScheme_;
+    WindowColorScheme colorScheme_;
     // One of the program's own drop-down lists or menus holds the keyboard, which leaves the window inactive
     // meanwhile: its closing is no coming back to the window.
     bool deactivatedByOwnPopup_ = false;

@@ -2,6 +2,7 @@
 
 #include "app/WindowPartEntry.h"
 #include "platform/core/ExePath.h"
+#include "platform/core/StartTimeline.h"
 
 #include <gmodule.h>
 
@@ -37,6 +38,7 @@ bool WindowPart::load()
         return false;
     }
     g_module_make_resident(module);
+    markStart("module loaded");
     entry_ = reinterpret_cast<decltype(&wordlark_window_part_entry)>(symbol)();
     return true;
 }

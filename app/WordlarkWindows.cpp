@@ -5,6 +5,7 @@
 #include "app/PrefForm.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/ScriptEngine.h"
+#include "platform/core/StartTimeline.h"
 #include "settings/Preferences.h"
 
 #include <glibmm/exceptionhandler.h>
@@ -27,6 +28,11 @@ void WordlarkWindows::open()
     // The window keeps the application running; closing it hides it, which ends the program.
     gtk_application_add_window(application_, MainFormUI->gobj());
     MainFormUI->signal_hide().connect([this] { gtk_application_remove_window(application_, MainFormUI->gobj()); });
+    markStart("window built");
+    MainFormUI->signal_map_event().connect([](GdkEventAny*) {
+        markStart("window shown");
+        return false;
+    });
 }
 
 WordlarkWindows::~WordlarkWindows()

@@ -2,11 +2,13 @@
 #include "app/WordlarkApplication.h"
 #include "platform/core/ExePath.h"
 #include "platform/core/GraphicsPath.h"
+#include "platform/core/StartTimeline.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    markStart("main");
     chooseGraphicsPath();
     // Help, version and a wrong command line are answered here, without a display and without the bus.
     const CommandLine line = CommandLine::parse(argc, argv);

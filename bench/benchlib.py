@@ -356,6 +356,21 @@ def ratio_text(values):
 
 # --- the programs --------------------------------------------------------------------------------------
 
+def hold_clipboard(text):
+    """An xclip that owns the clipboard with `text` until killed; returns once the clipboard gives it."""
+    holder = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard"], stdin=subprocess.PIPE,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    holder.stdin.write(text.encode())
+    holder.stdin.close()
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        shown = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, timeout=5)
+        if shown.stdout.decode(errors="replace") == text:
+            break
+        time.sleep(0.02)
+    return holder
+
+
 def prepare_wordlark(run, exe, server, read_clipboard):
     copy = run.copy_program(exe)
     # The window part, loaded from beside the executable (a build from before it was split off has none).

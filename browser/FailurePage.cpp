@@ -52,6 +52,8 @@ void FailurePage::show(const std::string& uri, const std::string& cause, bool ne
     }
 }
 
+void FailurePage::refuse(const std::string& uri) { show(uri, loadSchemeCause(uri)); }
+
 int FailurePage::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, int type, FailurePage* self)
 {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
@@ -88,10 +90,14 @@ void FailurePage::onLoadChanged(WebKitWebView* view, int event, FailurePage* sel
 
 int FailurePage::onLoadFailed(WebKitWebView*, int, const char* failingUri, GError* error, FailurePage* self)
 {
-    const std::string cause = loadFailureCause(error);
+    const std::string uri = failingUri ? failingUri : "";
+    std::string cause = loadFailureCause(error);
     if (cause.empty())
         return FALSE;
-    self->show(failingUri ? failingUri : "", cause, isNetworkAbsence(error));
+    // WebKit names a redirect it does not follow (to data:, file: …) as a port it may not use.
+    if (!uri.empty() && !isWebAddress(uri))
+        cause = loadRedirectCause(uri);
+    self->show(uri, cause, isNetworkAbsence(error));
     return TRUE; // instead of WebKit's own error page
 }
 

@@ -28,6 +28,9 @@ public:
     // Raised with the cause after a failure page (or a stand-in) has replaced a page.
     sigc::signal<void(const std::string&)>& signalFailed() { return failed_; }
 
+    // Shows why the view did not load uri, an address that is not http or https.
+    void refuse(const std::string& uri);
+
 private:
     void show(const std::string& uri, const std::string& cause, bool networkAbsent = false);
     void stopTimer();

@@ -1,16 +1,15 @@
 #include "browser/LinkPolicy.h"
 
-#include <glibmm/exceptionhandler.h>
+#include "browser/DesktopHandOff.h"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
-
-#include <cstdio>
 
 namespace {
 constexpr unsigned middleButton = 2;
 }
 
-LinkPolicy::LinkPolicy(WebKitWebView* view) : view_(view), openOnDesktop_(&LinkPolicy::openOnDesktop)
+LinkPolicy::LinkPolicy(WebKitWebView* view, DesktopHandOff& handOff) : view_(view), handOff_(handOff)
 {
     g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
@@ -18,35 +17,13 @@ LinkPolicy::LinkPolicy(WebKitWebView* view) : view_(view), openOnDesktop_(&LinkP
 
 LinkPolicy::~LinkPolicy() { g_signal_handlers_disconnect_by_data(view_, this); }
 
-void LinkPolicy::openOnDesktop(const std::string& uri)
-{
-    // Through the desktop's portal where there is one, so this works inside a sandbox and on Wayland too.
-    g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr,
-        [](GObject*, GAsyncResult* result, gpointer) {
-            GError* error = nullptr;
-            if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-                std::fprintf(stderr, "wordlark: %s\n", error->message);
-                g_error_free(error);
-            }
-        },
-        nullptr);
-}
-
 bool LinkPolicy::handToDesktop(WebKitNavigationAction* action)
 {
     const bool wantsOwnBrowser = webkit_navigation_action_get_mouse_button(action) == middleButton
         || (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK);
     if (!wantsOwnBrowser || !webkit_navigation_action_is_user_gesture(action))
         return false;
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && *uri) {
-        // An error must not unwind through WebKit's C frames.
-        try {
-            openOnDesktop_(uri);
-        } catch (...) {
-            Glib::exception_handlers_invoke();
-        }
-    }
+    handOff_.offer(action);
     return true;
 }
 

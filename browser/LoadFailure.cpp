@@ -3,6 +3,8 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
+
 namespace {
 constexpr const char* blockedPortCause = "このポートへの接続は許されていません";
 }
@@ -51,6 +53,22 @@ bool isNetworkAbsence(const GError* error)
         || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)
         || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE)
         || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE);
+}
+
+std::string loadSchemeCause(const std::string& uri)
+{
+    const std::unique_ptr<char, decltype(&g_free)> scheme(g_uri_parse_scheme(uri.c_str()), g_free);
+    if (!scheme)
+        return "サイトのアドレスが http:// でも https:// でもないため、開きません";
+    return std::string("サイトのアドレスが http:// でも https:// でもないため、開きません (") + scheme.get() + ":)";
+}
+
+std::string loadRedirectCause(const std::string& uri)
+{
+    const std::unique_ptr<char, decltype(&g_free)> scheme(g_uri_parse_scheme(uri.c_str()), g_free);
+    if (!scheme)
+        return "このページはほかの種類のアドレスへ移ろうとしたため、表示しません";
+    return std::string("このページは ") + scheme.get() + ": のアドレスへ移ろうとしたため、表示しません";
 }
 
 std::string loadCertificateCause() { return "サイトの証明書が正しくありません (安全のため表示しません)"; }

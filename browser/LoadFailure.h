@@ -11,6 +11,10 @@ std::string loadFailureCause(const GError* error);
 bool isNetworkAbsence(const GError* error);
 // The cause when WebKit refuses to load uri at all (a port that browsers never connect to).
 std::string loadBlockedCause(const std::string& uri);
+// The cause when a site's address is of another scheme than http and https (uri names it).
+std::string loadSchemeCause(const std::string& uri);
+// The cause when a page sends the view on to uri, an address of another scheme than http and https.
+std::string loadRedirectCause(const std::string& uri);
 // The cause when the site's certificate is not valid.
 std::string loadCertificateCause();
 // The cause when a site has not answered in time.

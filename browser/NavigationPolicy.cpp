@@ -1,6 +1,6 @@
 #include "browser/NavigationPolicy.h"
 
-#include "browser/LinkPolicy.h"
+#include "browser/DesktopHandOff.h"
 #include "platform/MessagePage.h"
 
 #include <webkit2/webkit2.h>
@@ -37,7 +37,8 @@ TopLevelVerdict topLevelVerdict(const std::string& uri)
     return TopLevelVerdict::handToDesktop;
 }
 
-NavigationPolicy::NavigationPolicy(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_ref(view)))
+NavigationPolicy::NavigationPolicy(WebKitWebView* view, DesktopHandOff& handOff)
+    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), handOff_(handOff)
 {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
 }
@@ -48,19 +49,24 @@ NavigationPolicy::~NavigationPolicy()
     g_object_unref(view_);
 }
 
-int NavigationPolicy::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, int type, NavigationPolicy*)
+int NavigationPolicy::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, int type, NavigationPolicy* self)
 {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         // WebKit names no frame here, so only what never belongs in a frame either is settled now: another
-        // program's scheme. Opened only on a click, so that a page cannot start programs by itself.
+        // program's scheme, handed over only as the address of a link that the user clicked.
         WebKitNavigationAction* action
             = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        // An empty page has no response for the check below to see. Refused in frames too, where the frame
+        // keeps the empty document it was made with, which is the same.
+        if (schemeOf(uri) == "about" && uri.compare(0, 11, "about:blank") == 0) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
         if (topLevelVerdict(uri) != TopLevelVerdict::handToDesktop)
             return FALSE;
         webkit_policy_decision_ignore(decision);
-        if (webkit_navigation_action_is_user_gesture(action))
-            LinkPolicy::openOnDesktop(uri);
+        self->handOff_.offer(action);
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the view shows at its top level: web pages (http, https) and the program's own message pages. A page
 // that takes the view to a local file, a data:, blob: or about: address is refused; an address of any other
-// scheme (mailto:, tel: …) belongs to another program: a click on it hands it to the desktop, and the view
+// scheme (mailto:, tel: …) belongs to another program: a click on it may hand it to the desktop, and the view
 // stays on its page either way, so no error page takes the result page's place.
 #include <string>
 
@@ -13,10 +13,12 @@ enum class TopLevelVerdict { show, refuse, handToDesktop };
 // The verdict for a top-level address, by its scheme alone.
 TopLevelVerdict topLevelVerdict(const std::string& uri);
 
+class DesktopHandOff;
+
 class NavigationPolicy {
 public:
-    // Decides view's navigations for as long as this object lives.
-    explicit NavigationPolicy(WebKitWebView* view);
+    // Decides view's navigations for as long as this object lives; other programs' addresses go to handOff.
+    NavigationPolicy(WebKitWebView* view, DesktopHandOff& handOff);
     ~NavigationPolicy();
     NavigationPolicy(const NavigationPolicy&) = delete;
     NavigationPolicy& operator=(const NavigationPolicy&) = delete;
@@ -25,4 +27,5 @@ private:
     static int onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, NavigationPolicy* self);
 
     WebKitWebView* view_; // a reference is held
+    DesktopHandOff& handOff_;
 };

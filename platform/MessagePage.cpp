@@ -36,10 +36,11 @@ std::string pageHtml(const char* query)
     if (parameters)
         g_hash_table_unref(parameters);
     std::string html = "<!doctype html><html lang=ja><meta charset=utf-8><title>" + escaped(title)
-        + "</title><style>body{font:14px sans-serif;margin:2em;color:#333}h1{font-size:1.3em}</style><h1>"
+        + "</title><style>:root{color-scheme:light dark}body{font:14px sans-serif;margin:2em;color:#333}"
+          "h1{font-size:1.3em}@media (prefers-color-scheme:dark){body{color:#ddd}}</style><h1>"
         + escaped(title) + "</h1><p>" + escaped(detail) + "</p>";
     if (!address.empty())
-        html += "<p id=address style=\"word-break:break-all;color:#666\">" + escaped(address) + "</p>";
+        html += "<p id=address style=\"word-break:break-all;opacity:.75\">" + escaped(address) + "</p>";
     if (isWebAddress(retry))
         html += "<p><a id=retry href=\"" + escaped(retry) + "\">再読み込み</a></p>";
     return html;

@@ -1,6 +1,7 @@
 #include "platform/WebView.h"
 
 #include "platform/core/Assert.h"
+#include "platform/core/StartTimeline.h"
 #include "platform/HtmlDocument.h"
 #include "platform/WebDataFolders.h"
 #include "platform/MessagePage.h"
@@ -109,9 +110,20 @@ WebView::~WebView()
 
 void WebView::Navigate(const URLString& url)
 {
-    dialogs_->closeAll(); // they belong to the page that goes
     const std::string address = toUtf8(url);
+    // WebKit runs a javascript: address in the page shown now and answers about: and file: with no response for
+    // the navigation policy to see: only web addresses are loaded.
+    if (g_ascii_strncasecmp(address.c_str(), "http://", 7) != 0 && g_ascii_strncasecmp(address.c_str(), "https://", 8) != 0) {
+        try {
+            navigationRefused_.emit(address);
+        } catch (...) {
+            Glib::exception_handlers_invoke();
+        }
+        return;
+    }
+    dialogs_->closeAll(); // they belong to the page that goes
     unanswered_->navigating(address);
+    markStart("url requested");
     webkit_web_view_load_uri(view_, address.c_str());
 }
 
@@ -148,6 +160,7 @@ void WebView::onLoadChanged(WebKitWebView* view, int event, WebView* self)
         self->hasDocument_ = !isMessagePageUri(uri) && !isOfflinePageUri(uri);
         break;
     case WEBKIT_LOAD_FINISHED:
+        markStart("first page");
         if (!self->loadFailed_ && !self->showingErrorPage_ && !isMessagePageUri(uri) && !isOfflinePageUri(uri))
             self->emitDocumentComplete(self->defaultInterface(), uri ? uri : "");
         break;

@@ -53,6 +53,9 @@ public:
     // The page's web process ended before its time; the view shows a message page in its place.
     using PageLostSignal = sigc::signal<void(PageLoss)>;
     PageLostSignal& signalPageLost() { return pageLost_; }
+    // Navigate was given an address that is not http or https: nothing was loaded, the page shown stays as it is.
+    using NavigationRefusedSignal = sigc::signal<void(const std::string&)>;
+    NavigationRefusedSignal& signalNavigationRefused() { return navigationRefused_; }
 
     // The view's own browser object; its identity equals pDisp's exactly when the top-level page completed.
     IDispatch* defaultInterface() { return &browserObject_; }
@@ -75,6 +78,7 @@ private:
     BrowserObject browserObject_;
     DocumentCompleteSignal documentComplete_;
     PageLostSignal pageLost_;
+    NavigationRefusedSignal navigationRefused_;
     std::unique_ptr<class PageDialogs> dialogs_;
     std::unique_ptr<class UnansweredNavigation> unanswered_;
     bool hasDocument_ = false;

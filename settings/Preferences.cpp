@@ -1,9 +1,11 @@
 #include "settings/Preferences.h"
 
 #include "platform/core/IniFile.h"
+#include "platform/core/StartTimeline.h"
 #include "settings/SettingsLocation.h"
 
 #include <boost/lexical_cast.hpp>
+#include <glib.h>
 
 #include <algorithm>
 
@@ -14,6 +16,8 @@
 namespace {
 const std::string behaviorSection = "Behavior";
 const std::string sitesSection = "Sites";
+
+std::int32_t validColorScheme(std::int32_t scheme) { return scheme >= 0 && scheme <= 2 ? scheme : 0; }
 
 // The one store; the optional's engaged state is the flag that tells whether it has been constructed.
 std::optional<Preferences>& storeSlot()
@@ -30,6 +34,7 @@ Preferences& Preferences::instance()
         const SettingsLocation location = SettingsLocation::ofThisProgram();
         location.createFromSampleIfMissing();
         store.emplace(location.iniPath, location.scriptFolders);
+        markStart("settings read");
     }
     return *store;
 }
@@ -53,7 +58,8 @@ Preferences::Preferences(const std::string& iniPath, const std::vector<std::stri
       zoom_(std::clamp(iniFile_->ReadInteger(behaviorSection, "Zoom", 100), minZoom, maxZoom)),
       lookUpOnDoubleClick_(iniFile_->ReadBool(behaviorSection, "LookUpOnDoubleClick", false)),
       keepHistory_(iniFile_->ReadBool(behaviorSection, "KeepHistory", true)),
-      offlinePagesMiB_(std::max(0, iniFile_->ReadInteger(behaviorSection, "OfflinePagesMiB", 200)))
+      offlinePagesMiB_(std::max(0, iniFile_->ReadInteger(behaviorSection, "OfflinePagesMiB", 200))),
+      colorScheme_(validColorScheme(iniFile_->ReadInteger(behaviorSection, "ColorScheme", 0)))
 {
 }
 
@@ -118,6 +124,12 @@ void Preferences::setLookUpOnDoubleClick(bool value)
     iniFile_->WriteBool(behaviorSection, "LookUpOnDoubleClick", value);
 }
 
+void Preferences::setColorScheme(int scheme)
+{
+    colorScheme_ = validColorScheme(scheme);
+    iniFile_->WriteInteger(behaviorSection, "ColorScheme", colorScheme_);
+}
+
 SiteList* Preferences::loadSites()
 {
     std::unique_ptr<SiteList> list(new SiteList);
@@ -141,6 +153,12 @@ Site Preferences::loadSite(std::int32_t number)
     const std::string name = iniFile_->ReadString(sitesSection, prefix + "Name", "");
     const std::string urlTemplate = iniFile_->ReadString(sitesSection, prefix + "URL", "");
     const std::string scriptName = iniFile_->ReadString(sitesSection, prefix + "ScriptName", "");
+    // Kept, so that the numbering and the tab stay; the tab says why it shows nothing. A site without keys has
+    // nothing to name.
+    if (!urlTemplate.empty() && g_ascii_strncasecmp(urlTemplate.c_str(), "http://", 7) != 0
+        && g_ascii_strncasecmp(urlTemplate.c_str(), "https://", 8) != 0)
+        std::fprintf(stderr, "%s: %sURL is not an http:// or https:// address; the site opens nothing\n",
+            iniFile_->fileName().c_str(), prefix.c_str());
     const std::string encodingName = iniFile_->ReadString(sitesSection, prefix + "Encoding", "");
     std::optional<WordEncoding> encoding = WordEncoding::named(encodingName);
     if (!encoding) {

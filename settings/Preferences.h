@@ -35,6 +35,8 @@ public:
     bool keepHistory() const { return keepHistory_; }
     // The most the offline copies may take together, in MiB; never negative.
     int offlinePagesMiB() const { return offlinePagesMiB_; }
+    // 0 follows the desktop, 1 is light, 2 dark; another number in the file reads as 0.
+    int colorScheme() const { return colorScheme_; }
     // Borrowed; never null; valid until the store is destroyed.
     const SiteList* sites() const { return siteList_.get(); }
 
@@ -48,6 +50,7 @@ public:
     void setZoom(int percent);
     void setLookUpOnDoubleClick(bool value);
     void setKeepHistory(bool value);
+    void setColorScheme(int scheme);
 
     static constexpr std::int32_t minZoom = 50;
     static constexpr std::int32_t maxZoom = 300;
@@ -73,4 +76,5 @@ private:
     bool lookUpOnDoubleClick_;
     bool keepHistory_;
     std::int32_t offlinePagesMiB_;
+    std::int32_t colorScheme_;
 };

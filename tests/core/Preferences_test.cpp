@@ -134,6 +134,39 @@ TEST_F(PreferencesTest, NumSitesDecidesHowManyEntriesAreRead)
     EXPECT_EQ(u"https://10.example/word", many.sites()->at(10).queryURL("word"));
 }
 
+TEST_F(PreferencesTest, ASiteAddressOfAnotherSchemeIsKeptAndNamedOnStandardError)
+{
+    const struct {
+        const char* url;
+        bool warned;
+    } cases[] = {
+        {"https://example.org/?q=*", false},
+        {"HTTP://example.org/*", false},
+        {"javascript:location='https://example.org/?'+document.cookie", true},
+        {"about:blank", true},
+        {"file:///etc/hostname?*", true},
+        {"data:text/html,<b>*</b>", true},
+        {"ghelp:*", true},
+        {"example.org/*", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        writeBytes(path_, std::string("[Sites]\nNumSites=2\nSite0.Name=A\nSite0.URL=https://a.example/*\nSite1.Name=B\nSite1.URL=")
+            + c.url + "\n");
+        testing::internal::CaptureStderr();
+        const Preferences preferences(path_);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(2u, preferences.sites()->size());
+        EXPECT_EQ("B", preferences.sites()->at(1).name());
+        if (c.warned) {
+            EXPECT_NE(std::string::npos, said.find("Site1.URL")) << said;
+            EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+        } else {
+            EXPECT_EQ("", said);
+        }
+    }
+}
+
 TEST_F(PreferencesTest, AHugeNumSitesIsCutToTheLimitAndSaysSo)
 {
     const struct {
@@ -244,6 +277,28 @@ TEST_F(PreferencesTest, ZoomIsAnIntegerBroughtIntoRangeAndDoubleClickLookUpAFlag
     EXPECT_EQ(std::string(catalogue) + "\r\n[Behavior]\r\nZoom=300\r\nLookUpOnDoubleClick=1\r\n", readBytes(path_));
     preferences.setZoom(90);
     EXPECT_NE(std::string::npos, readBytes(path_).find("\r\nZoom=90\r\nLookUpOnDoubleClick=1\r\n"));
+}
+
+TEST_F(PreferencesTest, TheColourSchemeIsOneOfThreeNumbersAndAnyOtherFollowsTheDesktop)
+{
+    const struct {
+        const char* lines;
+        int scheme;
+    } cases[] = {
+        {"", 0}, {"ColorScheme=1\n", 1}, {"ColorScheme=2\n", 2}, {"ColorScheme=3\n", 0}, {"ColorScheme=-1\n", 0},
+        {"ColorScheme=dark\n", 0}, {"ColorScheme=$2\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        writeBytes(path_, std::string("[Behavior]\n") + c.lines);
+        EXPECT_EQ(c.scheme, Preferences(path_).colorScheme());
+    }
+    Preferences preferences(path_);
+    preferences.setColorScheme(2);
+    EXPECT_EQ("[Behavior]\nColorScheme=2\n", readBytes(path_));
+    preferences.setColorScheme(7);
+    EXPECT_EQ(0, preferences.colorScheme());
+    EXPECT_EQ("[Behavior]\nColorScheme=0\n", readBytes(path_));
 }
 
 TEST_F(PreferencesTest, TheFirstSettersCreateTheFileAndAHandEditMadeMeanwhileSurvives)

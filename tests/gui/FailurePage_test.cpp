@@ -161,6 +161,49 @@ TEST_F(FailurePageTest, ABadCertificateIsNeverShownAndNeverOfferedToBeIgnored)
     }
 }
 
+TEST_F(FailurePageTest, ASiteAddressOfAnotherSchemeLoadsNothingAndTheTabSaysWhy)
+{
+    TearDown();
+    // The page shown before keeps a cookie that an address run as script in it would send away.
+    server_.serve("/dict", "<!doctype html><title>dict</title><script>document.cookie = 'session=SECRET'</script>");
+    const std::string leak = "location='" + server_.url("/leak?") + "'+document.cookie;document.title='ran'";
+    const std::pair<std::string, std::string> hostile[] = {
+        {"javascript", "javascript:" + leak + "//*"},
+        {"about", "about:blank?*"},
+        {"file", "file:///etc/hostname?*"},
+        {"data", "data:text/html,<title>*</title><script>" + leak + "</script>"},
+        {"ghelp", "ghelp:*"},
+    };
+    std::vector<std::pair<std::string, std::string>> sites{{"英和辞典", server_.url("/dict?q=*")}};
+    sites.insert(sites.end(), std::begin(hostile), std::end(hostile));
+    startOn(sites);
+    for (std::size_t i = 0; i < std::size(hostile); ++i) {
+        SCOPED_TRACE(hostile[i].first);
+        form_->Pages->setSelectedIndex(0);
+        lookUpAndWait("apple" + std::to_string(i));
+        form_->Pages->setSelectedIndex(int(i) + 1);
+        form_->search();
+        ASSERT_TRUE(runUntil([&] { return showsFailurePage(); }));
+        EXPECT_EQ(read("document.title"), hostile[i].first + " のページを読み込めませんでした");
+        EXPECT_EQ(read("document.querySelector('p').textContent"),
+            "サイトのアドレスが http:// でも https:// でもないため、開きません (" + hostile[i].first + ":)");
+        EXPECT_EQ(read("document.getElementById('retry')"), "null");
+    }
+    for (const std::string& request : server_.requests())
+        EXPECT_EQ(request.find("/leak"), std::string::npos) << request;
+}
+
+TEST_F(FailurePageTest, ARedirectToADataAddressSaysSo)
+{
+    TestServer::Page redirect;
+    redirect.status = 302;
+    redirect.headers["Location"] = "data:text/html,<title>data</title>";
+    server_.serve("/redirect", redirect);
+    webkit_web_view_load_uri(view(), server_.url("/redirect").c_str());
+    ASSERT_TRUE(runUntil([&] { return showsFailurePage(); }));
+    EXPECT_EQ(read("document.querySelector('p').textContent"), "このページは data: のアドレスへ移ろうとしたため、表示しません");
+}
+
 // The time limit itself, on a view of its own so that the test need not wait the program's half minute.
 TEST(FailurePageTimeLimit, ASilentSiteShowsTheFailurePageAndLoadsOnceItAnswers)
 {

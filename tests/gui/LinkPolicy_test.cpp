@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+
 namespace {
 // Links in large blocks, so that a click cannot miss them.
 const char* const linksPage = R"html(<!doctype html><html><body style="margin:0;font-size:30px">
@@ -23,7 +25,7 @@ protected:
     {
         server_.serve("/links", linksPage);
         start({{"links", "/links?w=*"}});
-        form_->links.setDesktopOpener([this](const std::string& uri) { desktop_.push_back(uri); });
+        form_->desktopHandOff.setOpener([this](const std::string& uri) { desktop_.push_back(uri); });
         lookUpAndWait("start");
     }
 
@@ -77,7 +79,7 @@ TEST_F(LinkPolicyTest, CtrlClickAndMiddleClickGoToTheDesktopAndTheViewStays)
         EXPECT_EQ(request.find("/target"), std::string::npos) << request;
 }
 
-TEST_F(LinkPolicyTest, WindowOpenWithoutAUserGestureIsIgnored)
+TEST_F(LinkPolicyTest, WindowOpenAndCtrlOrMiddleClicksWithoutAUserGestureAreIgnored)
 {
     // The page's own fetch afterwards shows that the page went on and asked for nothing else.
     server_.serve("/popup", "<!doctype html><body><script>"
@@ -89,5 +91,20 @@ TEST_F(LinkPolicyTest, WindowOpenWithoutAUserGestureIsIgnored)
     runFor(300);
     EXPECT_EQ(server_.requests(), (std::vector<std::string>{"/popup", "/after"}));
     EXPECT_EQ(pageUri(), server_.url("/popup"));
+
+    // Clicks that the page makes up itself, with the keys and the button that would send a link to the desktop.
+    server_.serve("/clicks", "<!doctype html><body><a id=link href='/target?via=click'>link</a><script>"
+                             "window.addEventListener('load', () => { const link = document.getElementById('link');"
+                             "  link.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, ctrlKey: true}));"
+                             "  link.dispatchEvent(new MouseEvent('auxclick', {bubbles: true, cancelable: true, button: 1}));"
+                             "  link.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, button: 1}));"
+                             "  fetch('/after-clicks'); });"
+                             "</script></body>");
+    webkit_web_view_load_uri(view(), server_.url("/clicks").c_str());
+    ASSERT_TRUE(runUntil([&] {
+        const auto requests = server_.requests();
+        return !webkit_web_view_is_loading(view()) && std::find(requests.begin(), requests.end(), "/after-clicks") != requests.end();
+    }));
+    EXPECT_TRUE(desktop_.empty()) << desktop_.front();
 }
 }

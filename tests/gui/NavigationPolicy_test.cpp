@@ -1,7 +1,11 @@
 #include "browser/NavigationPolicy.h"
 
+#include "browser/DesktopHandOff.h"
+
 #include "platform/MessagePage.h"
 #include "platform/WebView.h"
+#include "support/AppFixture.h"
+#include "support/Desktop.h"
 #include "support/Loop.h"
 #include "support/PageScript.h"
 #include "support/TestServer.h"
@@ -11,6 +15,7 @@
 #include <gtkmm/window.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -42,7 +47,8 @@ TEST(TopLevelVerdict, ShowsWebPagesAndOwnPagesRefusesLocalContentAndHandsTheRest
     }
 }
 
-// A mail program for the tests: a desktop entry that notes the address it was asked to open.
+// A mail program for the tests, which also opens a scheme of its own: a desktop entry that notes the address
+// it was asked to open.
 class TestMailProgram {
 public:
     TestMailProgram()
@@ -52,11 +58,13 @@ public:
         fs::create_directories(data / "applications");
         fs::create_directories(config);
         std::ofstream(data / "applications" / "wordlark-test-mail.desktop", std::ios::trunc)
-            << "[Desktop Entry]\nType=Application\nName=Test mail\nMimeType=x-scheme-handler/mailto;\n"
+            << "[Desktop Entry]\nType=Application\nName=Test mail\n"
+               "MimeType=x-scheme-handler/mailto;x-scheme-handler/wordlark-test-helper;\n"
                "Exec=sh -c 'printf %s \"$1\" > "
             << noteFile_.string() << "' sh %u\n";
         std::ofstream(config / "mimeapps.list", std::ios::trunc)
-            << "[Default Applications]\nx-scheme-handler/mailto=wordlark-test-mail.desktop\n";
+            << "[Default Applications]\nx-scheme-handler/mailto=wordlark-test-mail.desktop\n"
+               "x-scheme-handler/wordlark-test-helper=wordlark-test-mail.desktop\n";
         fs::remove(noteFile_);
     }
     ~TestMailProgram() { fs::remove(noteFile_); }
@@ -73,7 +81,7 @@ private:
 
 class NavigationPolicyTest : public testing::Test {
 protected:
-    NavigationPolicyTest() : view_(area_), policy_(view_.webView())
+    NavigationPolicyTest() : view_(area_), handOff_(view_.webView()), policy_(view_.webView(), handOff_)
     {
         window_.add(area_);
         window_.set_default_size(400, 300);
@@ -98,12 +106,35 @@ protected:
         return uri ? uri : "";
     }
     std::string read(const std::string& expression) { return evaluateInPage(view_.webView(), expression); }
+    // A real click at x, y of the page.
+    void click(int x, int y)
+    {
+        const ScreenPoint point = screenPointOf(GTK_WIDGET(view_.webView()), x, y);
+        runCommand({"xdotool", "mousemove", std::to_string(point.x), std::to_string(point.y), "click", "1"});
+    }
+    void recordOpened() { handOff_.setOpener([this](const std::string& uri) { opened_.push_back(uri); }); }
+    // Presses the open question's button with that caption.
+    void answer(const char* caption)
+    {
+        GtkWidget* question = handOff_.question();
+        ASSERT_TRUE(question);
+        for (const int response : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT}) {
+            GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(question), response);
+            if (button && g_strcmp0(gtk_button_get_label(GTK_BUTTON(button)), caption) == 0) {
+                gtk_button_clicked(GTK_BUTTON(button));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << caption;
+    }
 
     TestServer server_;
     Gtk::Window window_;
     Gtk::Box area_;
     WebView view_;
+    DesktopHandOff handOff_;
     NavigationPolicy policy_;
+    std::vector<std::string> opened_;
     std::vector<std::string> failures_;
 };
 
@@ -114,7 +145,8 @@ TEST_F(NavigationPolicyTest, APageCannotTakeTheViewToLocalContentButItsFramesSho
     EXPECT_EQ(read("document.getElementById('frame').contentDocument === null ? 'cross' : 'loaded'"), "cross")
         << "the frame's data: page loaded (in an origin of its own)";
     const std::string page = uri();
-    for (const char* target : {"data:text/html,<title>data</title>", "file:///etc/hostname", "wordlark:message?title=fake"}) {
+    for (const char* target :
+        {"data:text/html,<title>data</title>", "file:///etc/hostname", "wordlark:message?title=fake", "about:blank"}) {
         SCOPED_TRACE(target);
         read(std::string("location.href = '") + target + "', 1");
         runFor(500);
@@ -126,19 +158,71 @@ TEST_F(NavigationPolicyTest, APageCannotTakeTheViewToLocalContentButItsFramesSho
 TEST_F(NavigationPolicyTest, AnotherProgramsSchemeGoesToTheDesktopOnAClickAndNeverToAnErrorPage)
 {
     TestMailProgram mail;
-    server_.serve("/page", "<!doctype html><title>page</title><a id=mail href='mailto:someone@example.org'>mail</a>"
+    server_.serve("/page", "<!doctype html><title>page</title><body style='margin:0'>"
+                           "<a id=mail href='mailto:someone@example.org' style='display:block;height:200px'>mail</a>"
                            "<script>location.href = 'mailto:nobody@example.org'</script>");
     load("/page");
     const std::string page = uri();
     runFor(500);
     EXPECT_EQ(mail.opened(), "") << "without a click a page cannot start another program";
 
-    read("document.getElementById('mail').click(), 1");
+    click(50, 50);
     EXPECT_TRUE(runUntil([&] { return !mail.opened().empty(); }));
     EXPECT_EQ(mail.opened(), "mailto:someone@example.org");
     EXPECT_EQ(uri(), page);
     EXPECT_EQ(read("document.title"), "page");
     EXPECT_TRUE(failures_.empty()) << failures_.front();
+}
+
+TEST_F(NavigationPolicyTest, AClickHandsOverTheClickedLinksOwnAddressOnlyNeverWhatItsHandlerOrFramesAsk)
+{
+    recordOpened();
+    server_.serve("/page", R"html(<!doctype html><title>page</title><body style="margin:0">
+<a id=mail href="mailto:someone@example.org" style="display:block;height:200px">mail</a>
+<a id=other href="mailto:other@example.org">other</a>
+<script>
+const frame = (src) => { const f = document.createElement('iframe'); f.src = src; document.body.append(f); };
+document.getElementById('mail').addEventListener('click', () => {
+    for (let i = 0; i < 10; ++i)
+        frame('wordlark-test-helper:frame' + i);
+    document.getElementById('other').click();
+    window.open('mailto:window@example.org');
+    setTimeout(() => { frame('mailto:timer@example.org'); frame('/timer-done'); }, 900);
+});
+</script>)html");
+    load("/page");
+    click(50, 50);
+    ASSERT_TRUE(runUntil([&] {
+        const auto requests = server_.requests();
+        return std::find(requests.begin(), requests.end(), "/timer-done") != requests.end();
+    }));
+    EXPECT_EQ(opened_, std::vector<std::string>{"mailto:someone@example.org"});
+    EXPECT_FALSE(handOff_.question());
+}
+
+TEST_F(NavigationPolicyTest, ALinkOfAnotherSchemeOpensItsProgramOnlyAfterTheQuestionEachTime)
+{
+    TestMailProgram program;
+    recordOpened();
+    server_.serve("/page", "<!doctype html><title>page</title><body style='margin:0'>"
+                           "<a href='wordlark-test-helper:hello' style='display:block;height:200px'>helper</a>");
+    load("/page");
+    for (const char* caption : {"キャンセル", "開く", "開く"}) {
+        SCOPED_TRACE(caption);
+        const std::size_t before = opened_.size();
+        click(50, 50);
+        ASSERT_TRUE(runUntil([&] { return handOff_.question() != nullptr; }));
+        gchar* text = nullptr;
+        g_object_get(handOff_.question(), "text", &text, nullptr);
+        EXPECT_STREQ(text, "このリンクを次のプログラムで開きますか: Test mail");
+        g_free(text);
+        EXPECT_EQ(opened_.size(), before) << "opened before the answer";
+        answer(caption);
+        EXPECT_FALSE(handOff_.question());
+        EXPECT_EQ(opened_.size(), before + (caption == std::string("開く") ? 1 : 0));
+    }
+    EXPECT_EQ(opened_, (std::vector<std::string>{"wordlark-test-helper:hello", "wordlark-test-helper:hello"}));
+    EXPECT_EQ(uri(), server_.url("/page"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@ public:
         std::string body;
         std::string contentType = "text/html; charset=utf-8";
         std::map<std::string, std::string> headers;
+        unsigned status = 200;
     };
 
     TestServer();

@@ -1,0 +1,19 @@
+#include "platform/core/StartTimeline.h"
+
+#include <glib.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+void markStart(const char* name)
+{
+    static const bool enabled = g_getenv("WORDLARK_TIMELINE") != nullptr;
+    if (!enabled)
+        return;
+    static std::set<std::string> marked;
+    if (!marked.insert(name).second)
+        return;
+    std::fprintf(stderr, "timeline %s %lld\n", name, static_cast<long long>(g_get_monotonic_time()));
+    std::fflush(stderr);
+}

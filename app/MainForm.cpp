@@ -2,6 +2,7 @@
 
 #include "app/FormBuilder.h"
 #include "app/FormResources.h"
+#include "app/HistoryForm.h"
 #include "app/PageKeys.h"
 #include "app/PrefForm.h"
 #include "app/ShortcutRule.h"
@@ -64,6 +65,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       RecordStatusBar(widgetOf<Gtk::Statusbar>(builder, "RecordStatusBar")),
       WordEdit(widgetOf<Gtk::ComboBoxText>(builder, "WordEdit")),
       PrefButton(widgetOf<Gtk::Button>(builder, "PrefButton")),
+      HistoryButton(widgetOf<Gtk::Button>(builder, "HistoryButton")),
       BackButton(widgetOf<Gtk::Button>(builder, "BackButton")),
       ForwardButton(widgetOf<Gtk::Button>(builder, "ForwardButton")),
       View(new WebView(*widgetOf<Gtk::Box>(builder, "View"))),
@@ -88,7 +90,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       navigationPolicy_(View->webView(), desktopHandOff),
       viewName_(View->webView()),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
-      topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
+      topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), HistoryButton, PrefButton}),
       tabHandOff_(View->webView()),
       focusRing_(View->webView()),
       scaledLayout_(*this),
@@ -138,6 +140,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     });
     WordEdit->get_entry()->signal_key_press_event().connect(sigc::mem_fun(*this, &TMainFormUI::WordEditKeyDown), false);
     PrefButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainFormUI::PrefButtonClick));
+    HistoryButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainFormUI::HistoryButtonClick));
     Events->attach(*this);
     Events->signalActivate().connect(sigc::mem_fun(*this, &TMainFormUI::EventsActivate));
     Events->signalShortCut().connect(sigc::mem_fun(*this, &TMainFormUI::EventsShortCut));
@@ -327,6 +330,27 @@ HWND TMainFormUI::dropWindowHandle() { return GTK_WIDGET(gobj()); }
 
 DropBrowser* TMainFormUI::dropBrowser() { return View.get(); }
 
+void TMainFormUI::HistoryButtonClick()
+{
+    if (!historyForm) {
+        historyForm.reset(THistoryFormUI::create(memory));
+        historyForm->signalLookUpAgain().connect(sigc::mem_fun(*this, &TMainFormUI::lookUpAgain));
+    }
+    historyForm->open(*this);
+}
+
+void TMainFormUI::lookUpAgain(const LookUpRecord& lookUp)
+{
+    const SiteList& sites = broker_.sites();
+    for (std::size_t index = 0; index < sites.size(); ++index)
+        if (sites[index].name() == lookUp.site)
+            Pages->setSelectedIndex(int(index));
+    WordEdit->get_entry()->set_text(lookUp.word);
+    present();
+    broker_.forgetLastRequest(); // asked for again: the site is tried even when it shows that page
+    search();
+}
+
 void TMainFormUI::PrefButtonClick()
 {
     PrefFormUI->showModal(*this);
@@ -363,6 +387,7 @@ bool TMainFormUI::PageKeyDown(GdkEventKey* event)
     case PageKey::ZoomOut: zoom.zoomOut(); return true;
     case PageKey::ZoomReset: zoom.reset(); return true;
     case PageKey::Find: findBar.open(); return true;
+    case PageKey::History: HistoryButtonClick(); return true;
     case PageKey::Back: navigation.goBack(); return true;
     case PageKey::Forward: navigation.goForward(); return true;
     case PageKey::Copy: selection.copy(); return true;

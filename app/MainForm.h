@@ -34,6 +34,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/statusbar.h>
 #include <gtkmm/window.h>
+#include <memory>
 #include <string>
 
 // The main window: the word box with its history, the settings button, one tab per site and the web view.
@@ -66,6 +67,7 @@ public:
     Gtk::Statusbar* RecordStatusBar;
     Gtk::ComboBoxText* WordEdit;
     Gtk::Button* PrefButton;
+    Gtk::Button* HistoryButton;
     Gtk::Button* BackButton;
     Gtk::Button* ForwardButton;
     boost::scoped_ptr<WebView> View;
@@ -83,6 +85,8 @@ public:
     FailurePage failurePage;
     LookUpMemory memory;
     OfflineBar offlineBar;
+    // Made at its first opening.
+    std::unique_ptr<class THistoryFormUI> historyForm;
 
 private:
     void FormActivate();
@@ -93,6 +97,8 @@ private:
     bool WordEditEnter(GdkEventFocus* event);
     bool WordEditKeyDown(GdkEventKey* event);
     void PrefButtonClick();
+    void HistoryButtonClick();
+    void lookUpAgain(const LookUpRecord& lookUp);
     void EventsActivate();
     void EventsShortCut(const ShortCutMessage& message, bool& handled);
     bool PageKeyDown(GdkEventKey* event);

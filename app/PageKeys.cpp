@@ -31,6 +31,8 @@ PageKey pageKeyOf(const GdkEventKey* event, bool pageHasFocus)
         return PageKey::ZoomReset;
     case GDK_KEY_f:
         return PageKey::Find;
+    case GDK_KEY_h:
+        return PageKey::History;
     case GDK_KEY_c:
         return pageHasFocus ? PageKey::Copy : PageKey::None;
     case GDK_KEY_a:

@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/HistoryForm.h"
 #include "app/PrefForm.h"
 #include "browser/LoadFailure.h"
 #include "memory/HistoryStore.h"
@@ -25,11 +26,11 @@
 #include <memory>
 
 namespace {
-// A result page whose inline handler counts the loads, with a part from a second server; the site script takes
+// A result page whose inline handler counts its runs, with a part from a second server; the site script takes
 // the noise away.
-const char* const catPage = "<!doctype html><title>cat</title><body onload=\"document.body.dataset.loads = "
-                            "String(Number(document.body.dataset.loads || 0) + 1)\"><p id=noise>advertisement</p>"
-                            "<p>a small domesticated feline</p><img src='%IMAGE%'></body>";
+const char* const catPage = "<!doctype html><title>cat</title><body><details open ontoggle=\"document.body.dataset.runs = "
+                            "String(Number(document.body.dataset.runs || 0) + 1)\"><summary>cat</summary></details>"
+                            "<p id=noise>advertisement</p><p>a small domesticated feline</p><img src='%IMAGE%'></body>";
 
 class LookUpMemoryTest : public testing::Test {
 protected:
@@ -46,7 +47,7 @@ protected:
         page.replace(page.find("%IMAGE%"), 7, parts_.url("/picture.png"));
         site_->serve("/cat", page);
         scriptPath_ = exeDirectory() + "/look-up-memory-test.js";
-        std::ofstream(scriptPath_, std::ios::binary | std::ios::trunc) << "getElementById('noise').remove();\r\n";
+        std::ofstream(scriptPath_, std::ios::binary | std::ios::trunc) << "const noise = getElementById('noise');\r\nif (noise) noise.remove();\r\n";
         settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\n" + behavior
             + "[Sites]\nNumSites=1\nSite0.Name=Dict\nSite0.URL=" + site_->url("/*")
             + "\nSite0.ScriptName=look-up-memory-test.js\n"));
@@ -139,7 +140,7 @@ TEST_F(LookUpMemoryTest, WithoutNetworkTheKeptCopyStandsInWithItsBarNoScriptAndN
     EXPECT_EQ("Dict: cat（オフライン）", accessibleName());
     ASSERT_TRUE(runUntil([&] { return read("document.body ? document.body.innerText : ''").find("feline")
                                           != std::string::npos; }, 20000));
-    EXPECT_EQ("1", read("document.body.dataset.loads")) << "the page's handler ran again";
+    EXPECT_EQ("1", read("document.body.dataset.runs")) << "the page's handler ran again";
     EXPECT_EQ("0", read("document.querySelectorAll('#noise').length"));
     EXPECT_TRUE(parts_.requests().empty());
     EXPECT_EQ("cat", form_->WordEdit->get_entry_text());
@@ -153,17 +154,90 @@ TEST_F(LookUpMemoryTest, WithoutNetworkTheKeptCopyStandsInWithItsBarNoScriptAndN
 TEST_F(LookUpMemoryTest, WithTheSwitchOffNothingIsRecordedAndNoCopyKeptAndTurnedOnItIsAtOnce)
 {
     start("KeepHistory=0\n");
+    Preferences::instance().setKeepHistory(true);
+    lookUpAndKeep("feline");
+
+    Preferences::instance().setKeepHistory(false);
     const int before = completions_;
     lookUp("cat");
     ASSERT_TRUE(runUntil([&] { return completions_ > before; }, 20000));
+    // Two round trips to the page: a recording would have read the page's text by the second one's answer.
+    read("1");
+    read("2");
 
     Preferences::instance().setKeepHistory(true);
-    lookUpAndKeep("feline");
+    lookUpAndKeep("dog");
+    EXPECT_EQ(2, recorded_);
     HistoryStore history(HistoryStore::defaultPath());
     const std::vector<LookUp> all = history.search("");
-    ASSERT_EQ(1u, all.size());
-    EXPECT_EQ("feline", all[0].record.word);
+    ASSERT_EQ(2u, all.size());
+    EXPECT_EQ("dog", all[0].record.word);
+    EXPECT_EQ("feline", all[1].record.word);
     EXPECT_FALSE(copies().find("Dict", "cat"));
+}
+
+TEST_F(LookUpMemoryTest, TheHistoryWindowFindsALookUpByItsPageLooksItUpAgainDeletesAndClears)
+{
+    start("");
+    site_->serve("/dog", "<!doctype html><title>dog</title><body><p>a loyal canine</p></body>");
+    lookUpAndKeep("cat");
+    lookUpAndKeep("dog");
+
+    pressKeys("ctrl+h");
+    ASSERT_TRUE(runUntil([&] { return form_->historyForm && form_->historyForm->is_active(); }));
+    THistoryFormUI& history = *form_->historyForm;
+    EXPECT_EQ("履歴 - Wordlark", history.get_title());
+    EXPECT_STREQ("履歴を検索", atk_object_get_name(history.SearchEntry->get_accessible()->gobj()));
+    EXPECT_TRUE(history.SearchEntry->has_focus());
+    const auto words = [&] {
+        std::vector<std::string> listed;
+        for (const LookUp& lookUp : history.listed())
+            listed.push_back(lookUp.record.word);
+        return listed;
+    };
+    EXPECT_EQ((std::vector<std::string>{"dog", "cat"}), words());
+
+    for (const char* key : {"f", "e", "l", "i"})
+        pressKeys(key);
+    ASSERT_TRUE(runUntil([&] { return words() == std::vector<std::string>{"cat"}; })) << words().size();
+
+    // Enter goes to the first row, Enter again looks it up once more on its site, though its page is shown.
+    site_->clearRequests();
+    pressKeys("Return");
+    ASSERT_TRUE(runUntil([&] { return history.LookUpList->has_focus(); }));
+    pressKeys("Return");
+    ASSERT_TRUE(runUntil([&] { return !site_->requests().empty(); }, 20000));
+    EXPECT_EQ(std::vector<std::string>{"/cat"}, site_->requests());
+    EXPECT_EQ("cat", form_->WordEdit->get_entry_text());
+
+    ASSERT_TRUE(runUntil([&] { return recorded_ >= 3; }, 20000));
+    ASSERT_TRUE(runUntil([&] { return words().size() == 2; })) << "the new look-up is listed as it is recorded";
+    history.present();
+    ASSERT_TRUE(runUntil([&] { return history.is_active(); }));
+    history.LookUpList->grab_focus();
+    history.LookUpList->get_selection()->select_all();
+    pressKeys("Delete");
+    ASSERT_TRUE(runUntil([&] { return history.listed().empty(); }));
+    EXPECT_FALSE(copies().find("Dict", "cat"));
+    EXPECT_TRUE(copies().find("Dict", "dog"));
+
+    history.SearchEntry->set_text("");
+    ASSERT_TRUE(runUntil([&] { return words() == std::vector<std::string>{"dog"}; }));
+    const std::string exported = std::filesystem::temp_directory_path() / "look-up-memory-test.tsv";
+    ASSERT_TRUE(history.exportTo(exported));
+    std::ifstream in(exported);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(0u, line.rfind("dog\tDict\t" + site_->url("/dog") + "\t", 0)) << line;
+    std::filesystem::remove(exported);
+
+    EXPECT_TRUE(history.clearAll());
+    ASSERT_FALSE(answerer_.boxes().empty());
+    for (const auto& box : answerer_.boxes())
+        EXPECT_NE(std::string::npos, box.text.find("消去しますか")) << box.text;
+    EXPECT_TRUE(history.listed().empty());
+    EXPECT_EQ(0u, HistoryStore(HistoryStore::defaultPath()).count());
+    EXPECT_EQ(0u, copies().totalBytes());
 }
 
 TEST(LoadFailureKinds, OnlyAnAbsentNetworkCountsNeverACertificate)

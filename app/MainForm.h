@@ -1,7 +1,10 @@
 #pragma once
-#include "app/ClipboardHold.h"
+#include "app/ClipboardLookUp.h"
 #include "app/FindBar.h"
 #include "app/OfflineBar.h"
+#include "app/Shortcuts.h"
+#include "app/WindowClose.h"
+#include "app/WordBox.h"
 #include "browser/DropAcceptor.h"
 #include "browser/FailurePage.h"
 #include "browser/DesktopHandOff.h"
@@ -10,9 +13,10 @@
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
 #include "browser/PageContextMenu.h"
-#include "browser/Script.h"
+#include "browser/SiteScriptOnLoad.h"
 #include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
+#include "browser/WindowTitle.h"
 #include "browser/ZoomLevel.h"
 #include "platform/AppEvents.h"
 #include "platform/Clipboard.h"
@@ -38,7 +42,7 @@
 #include <string>
 
 // The main window: the word box with its history, the settings button, one tab per site and the web view.
-class TMainFormUI : public Gtk::Window, public DropForm {
+class TMainFormUI : public Gtk::Window {
 public:
     // Builds the window from its form description; the caller owns it.
     static TMainFormUI* create();
@@ -49,18 +53,6 @@ public:
     void search();
     // Takes the text as the word when it holds a word, then searches the word box's text.
     void lookUp(const std::string& text);
-    // Puts the text into the word box when it is a look-up word; true if it did.
-    bool acceptWord(const std::string& text);
-    void addToHistory(std::string word);
-    // The clipboard's text, at most its first 127 bytes, up to its first zero byte; empty without text.
-    std::string clipboardText();
-    // Takes the clipboard's word into the word box (and searches it) as the settings say, then focuses the box.
-    void activateWordEntry();
-    // A word handed over on the command line: searched as a typed word confirmed with Enter. It stays in the
-    // word box when the window's activation follows, whatever the clipboard holds.
-    void lookUpHandedWord(const std::string& word);
-    // The selection's text, handed over on the command line, is taken and searched as a clipboard word is.
-    void lookUpHandedSelection(Clipboard::Selection selection);
 
     // Components, owned by the window.
     TabControl* Pages;
@@ -83,39 +75,34 @@ public:
     PageSelection selection;
     PageContextMenu contextMenu;
     FailurePage failurePage;
+    WordBox wordBox;
+    // The activation routine, and the words handed over on the command line.
+    ClipboardLookUp clipboardLookUp;
     LookUpMemory memory;
     OfflineBar offlineBar;
     // Made at its first opening.
     std::unique_ptr<class THistoryFormUI> historyForm;
 
 private:
-    void FormActivate();
-    bool FormClose(GdkEventAny* event);
     void FormShow();
     void PagesChange();
     void ViewDocumentComplete(IDispatch* pDisp, const std::string& url);
-    bool WordEditEnter(GdkEventFocus* event);
-    bool WordEditKeyDown(GdkEventKey* event);
     void PrefButtonClick();
     void HistoryButtonClick();
     void lookUpAgain(const LookUpRecord& lookUp);
-    void EventsActivate();
-    void EventsShortCut(const ShortCutMessage& message, bool& handled);
-    bool PageKeyDown(GdkEventKey* event);
     void ViewResultPageShown(const SearchRequest& request);
     void resultPageRequested(const SearchRequest& request);
     std::string selectedSiteName() const;
     const Site* siteAt(int index) const; // null outside the list
-    HWND dropWindowHandle() override;
-    DropBrowser* dropBrowser() override;
 
     SearchBroker broker_;
     DropAcceptor acceptor_;
-    ScriptRunner runner_;
-    ClipboardHold clipboardHold_;
+    SiteScriptOnLoad scriptOnLoad_;
+    WindowClose close_;
     DownloadRefusal downloads_;
     NavigationPolicy navigationPolicy_;
     ViewAccessibleName viewName_;
+    WindowTitle title_;
     FocusOrder focusOrder_;
     FocusOrder topRowFocusOrder_; // the word box is one stop: its arrow button is for the mouse
     WebViewTabHandOff tabHandOff_;
@@ -123,10 +110,7 @@ private:
     ScaledLayout scaledLayout_; // the form description's geometry, grown with the text scale
     DesktopColorScheme desktopColorScheme_;
     WindowColorScheme colorScheme_;
-    // One of the program's own drop-down lists or menus holds the keyboard, which leaves the window inactive
-    // meanwhile: its closing is no coming back to the window.
-    bool deactivatedByOwnPopup_ = false;
-    bool closing_ = false;
+    Shortcuts shortcuts_; // last: the window's own keys come after everything else's
 };
 
 extern TMainFormUI* MainFormUI;

@@ -1,6 +1,7 @@
 #include "app/WordlarkWindows.h"
 
 #include "app/FormResources.h"
+#include "app/GlobalShortcut.h"
 #include "app/MainForm.h"
 #include "app/PrefForm.h"
 #include "platform/ErrorDisplay.h"
@@ -8,7 +9,9 @@
 #include "platform/core/StartTimeline.h"
 #include "settings/Preferences.h"
 
+#include <gio/gio.h>
 #include <glibmm/exceptionhandler.h>
+#include <glibmm/main.h>
 #include <gtkmm/main.h>
 
 WordlarkWindows::WordlarkWindows(GtkApplication* application) : application_(application) {}
@@ -33,10 +36,17 @@ void WordlarkWindows::open()
         markStart("window shown");
         return false;
     });
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_))) {
+        shortcut_ = std::make_unique<GlobalShortcut>(bus);
+        shortcut_->signalActivated().connect(sigc::mem_fun(*this, &WordlarkWindows::shortcutPressed));
+        // After the first request: the portal is asked while the first page loads, never before.
+        Glib::signal_idle().connect_once([this] { shortcut_->start(); }, Glib::PRIORITY_LOW);
+    }
 }
 
 WordlarkWindows::~WordlarkWindows()
 {
+    shortcut_.reset();
     Preferences::destroyInstance();
     prefForm_.reset();
     mainForm_.reset();
@@ -58,27 +68,43 @@ void WordlarkWindows::carryOut(const CommandLine& line, GApplicationCommandLine*
 {
     switch (line.source) {
     case CommandLine::Source::Words:
-        mainForm_->lookUpHandedWord(line.words);
+        mainForm_->clipboardLookUp.lookUpHandedWord(line.words);
         break;
     case CommandLine::Source::PrimarySelection:
-        mainForm_->lookUpHandedSelection(Clipboard::Selection::Primary);
+        mainForm_->clipboardLookUp.lookUpHandedSelection(Clipboard::Selection::Primary);
         break;
     case CommandLine::Source::Clipboard:
-        mainForm_->lookUpHandedSelection(Clipboard::Selection::Clipboard);
+        mainForm_->clipboardLookUp.lookUpHandedSelection(Clipboard::Selection::Clipboard);
         break;
     case CommandLine::Source::None:
         break;
     }
     // The launcher's token lets the window manager give the focus to the window it asked for.
-    if (handedOver) {
-        GVariant* platform = g_application_command_line_get_platform_data(handedOver);
-        const char* token = nullptr;
-        if (platform && !g_variant_lookup(platform, "activation-token", "&s", &token))
-            g_variant_lookup(platform, "desktop-startup-id", "&s", &token);
-        if (token)
-            gtk_window_set_startup_id(mainForm_->gobj(), token);
-        if (platform)
-            g_variant_unref(platform);
+    GVariant* platform = handedOver ? g_application_command_line_get_platform_data(handedOver) : nullptr;
+    const char* token = nullptr;
+    if (platform && !g_variant_lookup(platform, "activation-token", "&s", &token))
+        g_variant_lookup(platform, "desktop-startup-id", "&s", &token);
+    bringForward(token);
+    if (platform)
+        g_variant_unref(platform);
+}
+
+void WordlarkWindows::shortcutPressed(const std::string& activationToken)
+{
+    // As wordlark --selection, but the clipboard's word stands in for an empty selection. Called from GDBus: no
+    // error may unwind into it.
+    try {
+        mainForm_->clipboardLookUp.lookUpHandedSelection(Clipboard::Selection::Primary, true);
+        bringForward(activationToken.empty() ? nullptr : activationToken.c_str());
+    } catch (...) {
+        Glib::exception_handlers_invoke();
     }
+}
+
+void WordlarkWindows::bringForward(const char* activationToken)
+{
+    // Without a token a Wayland desktop may only let the window ask for attention.
+    if (activationToken)
+        gtk_window_set_startup_id(mainForm_->gobj(), activationToken);
     mainForm_->present();
 }

@@ -4,10 +4,14 @@
 
 #include <boost/scoped_ptr.hpp>
 
+#include <memory>
+#include <string>
+
 typedef struct _GApplicationCommandLine GApplicationCommandLine;
 typedef struct _GtkApplication GtkApplication;
 class TMainFormUI;
 class TPrefFormUI;
+class GlobalShortcut;
 
 class WordlarkWindows {
 public:
@@ -23,8 +27,11 @@ public:
 
 private:
     void carryOut(const CommandLine& line, GApplicationCommandLine* handedOver);
+    void shortcutPressed(const std::string& activationToken);
+    void bringForward(const char* activationToken);
 
     GtkApplication* application_;
     boost::scoped_ptr<TMainFormUI> mainForm_;
     boost::scoped_ptr<TPrefFormUI> prefForm_;
+    std::unique_ptr<GlobalShortcut> shortcut_; // none without a session bus
 };

@@ -16,11 +16,11 @@ void keepCopyOnly(DWORD* effect)
 }
 
 // GTK's drag and drop needs no per-thread initialisation, so construction only sets the fields.
-DropAcceptor::DropAcceptor(DropForm* form) : refCount_(0), form_(form) {}
+DropAcceptor::DropAcceptor(HWND window, DropBrowser& browser) : refCount_(0), window_(window), browser_(browser) {}
 
 void DropAcceptor::registerDropTarget()
 {
-    const HRESULT hr = RegisterDragDrop(form_->dropWindowHandle(), this);
+    const HRESULT hr = RegisterDragDrop(window_, this);
     WL_ASSERT(S_OK == hr || DRAGDROP_E_ALREADYREGISTERED == hr);
 }
 
@@ -30,16 +30,14 @@ DropAcceptor::~DropAcceptor() { setAsPageHandler(nullptr); }
 
 void DropAcceptor::attach()
 {
-    DropBrowser* browser = form_->dropBrowser();
-    browser->setRegisterAsDropTarget(true);
-    browser->setRegisterAsDropTarget(false);
+    browser_.setRegisterAsDropTarget(true);
+    browser_.setRegisterAsDropTarget(false);
     setAsPageHandler(this);
 }
 
 void DropAcceptor::setAsPageHandler(IDocHostUIHandler* handler)
 {
-    DropBrowser* browser = form_ ? form_->dropBrowser() : nullptr;
-    const ComPtr<IDispatch> document = browser ? browser->Document() : nullptr;
+    const ComPtr<IDispatch> document = browser_.Document();
     if (!document)
         return;
     void* customDoc = nullptr;
@@ -74,7 +72,7 @@ HRESULT DropAcceptor::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect)
 {
     keepCopyOnly(effect);
     if (readText(data) && Preferences::instance().searchOnDragEnter())
-        form_->lookUp(text_);
+        lookUp_.emit(text_);
     return S_OK;
 }
 
@@ -90,7 +88,7 @@ HRESULT DropAcceptor::DragLeave() { return S_OK; }
 HRESULT DropAcceptor::Drop(IDataObject*, DWORD, POINTL, DWORD* effect)
 {
     keepCopyOnly(effect);
-    form_->lookUp(text_);
+    lookUp_.emit(text_);
     return S_OK;
 }
 

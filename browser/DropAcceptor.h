@@ -1,27 +1,17 @@
 #pragma once
 // The main window's drop target, which also serves each loaded page as its host handler and hands
-// itself out as the page's drop target: text dragged onto the window or the page is looked up.
+// itself out as the page's drop target: text dragged onto the window or the page is to be looked up.
 #include "platform/DocHostUIHandler.h"
 #include "platform/DropTarget.h"
 
 #include <cstdint>
+#include <sigc++/signal.h>
 #include <string>
-
-// The main window as its drop target sees it.
-class DropForm {
-public:
-    // Takes the text into the word box when it qualifies as a word, and searches.
-    virtual void lookUp(const std::string& text) = 0;
-    virtual HWND dropWindowHandle() = 0;
-    virtual DropBrowser* dropBrowser() = 0;
-
-protected:
-    ~DropForm() = default;
-};
 
 class DropAcceptor final : public IDropTarget, public IDocHostUIHandler {
 public:
-    explicit DropAcceptor(DropForm* form);
+    // window: the main window; browser: its web view, which outlives this object.
+    DropAcceptor(HWND window, DropBrowser& browser);
     ~DropAcceptor();
     DropAcceptor(const DropAcceptor&) = delete;
     DropAcceptor& operator=(const DropAcceptor&) = delete;
@@ -59,6 +49,8 @@ public:
 
     // The text of the last drag that entered with text.
     const std::string& text() const { return text_; }
+    // A dropped text, or one that entered when the settings say so: to be taken as the word and searched.
+    sigc::signal<void(const std::string&)>& signalLookUp() { return lookUp_; }
 
 private:
     bool readText(IDataObject* data);
@@ -66,5 +58,7 @@ private:
 
     std::int32_t refCount_;
     std::string text_; // UTF-8, the system's narrow encoding here
-    DropForm* form_;
+    HWND window_;
+    DropBrowser& browser_;
+    sigc::signal<void(const std::string&)> lookUp_;
 };

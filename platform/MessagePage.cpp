@@ -2,7 +2,10 @@
 
 #include <webkit2/webkit2.h>
 
+#include <map>
 #include <memory>
+
+extern "C" GResource* wordlark_pages_get_resource(void);
 
 namespace {
 constexpr const char* scheme = "wordlark";
@@ -25,6 +28,56 @@ bool isWebAddress(const std::string& url)
     return g_str_has_prefix(url.c_str(), "http://") || g_str_has_prefix(url.c_str(), "https://");
 }
 
+// The page's form (browser/message-page.html) with each {{name}} replaced by its value, in one pass so that a
+// value is never read as form; a part between <!--{{name?}}--> and <!--{{/name?}}--> stays only when name has
+// a value. GLib has no such filler, and the form needs no more than this.
+std::string filled(const std::string& form, const std::map<std::string, std::string>& values)
+{
+    const auto valueOf = [&](const std::string& name) {
+        const auto found = values.find(name);
+        return found == values.end() ? std::string() : found->second;
+    };
+    std::string page;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t open = form.find("{{", at);
+        const std::size_t close = open == std::string::npos ? open : form.find("}}", open);
+        if (close == std::string::npos) {
+            page.append(form, at, std::string::npos);
+            return page;
+        }
+        std::string name = form.substr(open + 2, close - open - 2);
+        if (name.empty() || name.back() != '?') {
+            page.append(form, at, open - at);
+            page += valueOf(name);
+            at = close + 2;
+            continue;
+        }
+        // A section's markers are whole comments, left out of the page.
+        constexpr std::size_t commentOpen = 4; // "<!--"
+        constexpr std::size_t commentClose = 3; // "-->"
+        page.append(form, at, (open >= commentOpen ? open - commentOpen : open) - at);
+        at = close + 2 + commentClose;
+        name.pop_back();
+        if (name.front() != '/' && valueOf(name).empty()) {
+            const std::string end = "<!--{{/" + name + "?}}-->";
+            const std::size_t endAt = form.find(end, at);
+            at = endAt == std::string::npos ? form.size() : endAt + end.size();
+        }
+    }
+}
+
+std::string pageForm()
+{
+    GBytes* bytes = g_resource_lookup_data(wordlark_pages_get_resource(), "/org/wordlark/pages/message-page.html",
+        G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string form(data, size);
+    g_bytes_unref(bytes);
+    return form;
+}
+
 // The texts travel in the page's own address, so that reloading or going back to it shows it again.
 std::string pageHtml(const char* query)
 {
@@ -35,15 +88,9 @@ std::string pageHtml(const char* query)
     const std::string address = parameter(parameters, "address");
     if (parameters)
         g_hash_table_unref(parameters);
-    std::string html = "<!doctype html><html lang=ja><meta charset=utf-8><title>" + escaped(title)
-        + "</title><style>:root{color-scheme:light dark}body{font:14px sans-serif;margin:2em;color:#333}"
-          "h1{font-size:1.3em}@media (prefers-color-scheme:dark){body{color:#ddd}}</style><h1>"
-        + escaped(title) + "</h1><p>" + escaped(detail) + "</p>";
-    if (!address.empty())
-        html += "<p id=address style=\"word-break:break-all;opacity:.75\">" + escaped(address) + "</p>";
-    if (isWebAddress(retry))
-        html += "<p><a id=retry href=\"" + escaped(retry) + "\">再読み込み</a></p>";
-    return html;
+    static const std::string form = pageForm();
+    return filled(form, {{"title", escaped(title)}, {"detail", escaped(detail)}, {"address", escaped(address)},
+                            {"retry", isWebAddress(retry) ? escaped(retry) : std::string()}});
 }
 
 void servePage(WebKitURISchemeRequest* request, gpointer)

@@ -77,7 +77,7 @@ const char* const pageWithField = R"(<!doctype html><html><body style="margin:0"
 </body></html>)";
 
 // A window laid out like the main one: the word box at the top, a web view, a status bar at the bottom.
-class DropWindowTest : public testing::Test, public DropForm, public DropBrowser {
+class DropWindowTest : public testing::Test, public DropBrowser {
 protected:
     DropWindowTest()
     {
@@ -104,9 +104,6 @@ protected:
         Preferences::destroyInstance();
     }
 
-    void lookUp(const std::string& text) override { lookedUp_.push_back(text); }
-    HWND dropWindowHandle() override { return window_; }
-    DropBrowser* dropBrowser() override { return this; }
     void setRegisterAsDropTarget(bool registered) override { setWebViewTakesDrops(view_, registered); }
     ComPtr<IDispatch> Document() const override { return HtmlDocument::create(view_); }
 
@@ -203,7 +200,8 @@ TEST_F(DropWindowTest, ADraggedFileEntersWithoutText)
 // it; only a view told to take drops leaves them to WebKit; with the handler attached, the acceptor takes them.
 TEST_F(DropWindowTest, AttachedPageHandsItsDropsToTheAcceptor)
 {
-    DropAcceptor acceptor(this);
+    DropAcceptor acceptor(window_, *this);
+    acceptor.signalLookUp().connect([this](const std::string& text) { lookedUp_.push_back(text); });
     acceptor.registerDropTarget();
     showWithPage();
     const auto dropOnField = [this](const std::string& text) {

@@ -26,11 +26,13 @@ private:
     SettingsFile file_;
 };
 
-class FakeForm : public DropForm, public DropBrowser {
+// The main window's web view, noting what the acceptor asks of it, and the look-ups the acceptor announces.
+class FakeForm : public DropBrowser {
 public:
-    void lookUp(const std::string& text) override { lookedUp.push_back(text); }
-    HWND dropWindowHandle() override { return window; }
-    DropBrowser* dropBrowser() override { return this; }
+    void listen(DropAcceptor& acceptor)
+    {
+        acceptor.signalLookUp().connect([this](const std::string& text) { lookedUp.push_back(text); });
+    }
     void setRegisterAsDropTarget(bool registered) override { registrations.push_back(registered); }
     ComPtr<IDispatch> Document() const override { return document; }
 
@@ -99,7 +101,8 @@ DWORD drop(DropAcceptor& acceptor, IDataObject* data, DWORD effect = DROPEFFECT_
 TEST(DropAcceptor, QueryInterfaceAnswersForEachRole)
 {
     FakeForm form;
-    DropAcceptor acceptor(&form);
+    DropAcceptor acceptor(form.window, form);
+    form.listen(acceptor);
     IDropTarget* dropTarget = &acceptor;
     IDocHostUIHandler* hostHandler = &acceptor;
     const struct {
@@ -136,7 +139,8 @@ TEST(DropAcceptor, QueryInterfaceAnswersForEachRole)
 TEST(DropAcceptor, CountStartsAtZeroAndNeverEndsTheObject)
 {
     FakeForm form;
-    DropAcceptor acceptor(&form);
+    DropAcceptor acceptor(form.window, form);
+    form.listen(acceptor);
     EXPECT_EQ(1, acceptor.AddRef());
     EXPECT_EQ(0, acceptor.Release());
     EXPECT_EQ(-1, acceptor.Release());
@@ -146,7 +150,8 @@ TEST(DropAcceptor, CountStartsAtZeroAndNeverEndsTheObject)
 TEST(DropAcceptor, DeclinesEveryHostDecisionButTheDropTarget)
 {
     FakeForm form;
-    DropAcceptor acceptor(&form);
+    DropAcceptor acceptor(form.window, form);
+    form.listen(acceptor);
     IDocHostUIHandler& handler = acceptor;
     char16_t* const untouchedText = reinterpret_cast<char16_t*>(0x1234);
     char16_t* key = untouchedText;
@@ -202,7 +207,8 @@ TEST(DropAcceptor, ReadsTheTextOfTheBlockAsTheDragEnters)
     };
     for (const auto& c : cases) {
         FakeForm form;
-        DropAcceptor acceptor(&form);
+        DropAcceptor acceptor(form.window, form);
+        form.listen(acceptor);
         FakeData data(c.block);
         enter(acceptor, &data);
         EXPECT_EQ(c.text, acceptor.text());
@@ -221,7 +227,8 @@ TEST(DropAcceptor, WithSearchOnDragEnterLooksUpAtEachEnterAndAtTheDrop)
 {
     Settings settings(true);
     FakeForm form;
-    DropAcceptor acceptor(&form);
+    DropAcceptor acceptor(form.window, form);
+    form.listen(acceptor);
     FakeData apple(std::string("apple"));
     FakeData file(std::nullopt);
     enter(acceptor, &apple);
@@ -238,7 +245,8 @@ TEST(DropAcceptor, WithoutSearchOnDragEnterLooksUpOnlyAtTheDrop)
 {
     Settings settings(false);
     FakeForm form;
-    DropAcceptor acceptor(&form);
+    DropAcceptor acceptor(form.window, form);
+    form.listen(acceptor);
     FakeData file(std::nullopt);
     FakeData pear(std::string("pear"));
     enter(acceptor, &file);
@@ -256,7 +264,8 @@ TEST(DropAcceptor, ReportsCopyAndNeverMove)
 {
     Settings settings(false);
     FakeForm form;
-    DropAcceptor acceptor(&form);
+    DropAcceptor acceptor(form.window, form);
+    form.listen(acceptor);
     FakeData data(std::string("apple"));
     const struct {
         DWORD offered;
@@ -282,7 +291,8 @@ TEST(DropAcceptor, AttachSetsItselfAsTheHandlerOfAnHtmlPageUntilItGoes)
     FakeForm form;
     form.document = HtmlDocument::create(view);
     {
-        DropAcceptor acceptor(&form);
+        DropAcceptor acceptor(form.window, form);
+        form.listen(acceptor);
         acceptor.attach();
         EXPECT_EQ((std::vector<bool>{true, false}), form.registrations);
         EXPECT_EQ(static_cast<IDocHostUIHandler*>(&acceptor), HtmlDocument::uiHandlerOf(view));
@@ -296,7 +306,8 @@ TEST(DropAcceptor, AttachSetsItselfAsTheHandlerOfAnHtmlPageUntilItGoes)
 TEST(DropAcceptor, AttachStopsWithoutAnHtmlDocument)
 {
     FakeForm form;
-    DropAcceptor acceptor(&form);
+    DropAcceptor acceptor(form.window, form);
+    form.listen(acceptor);
     acceptor.attach(); // no document at all
     PlainDocument plain;
     form.document = ComPtr<IDispatch>(&plain);
@@ -309,7 +320,8 @@ TEST(DropAcceptor, RegistersTheWindowOnEveryShow)
 {
     FakeForm form;
     form.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    DropAcceptor acceptor(&form);
+    DropAcceptor acceptor(form.window, form);
+    form.listen(acceptor);
     acceptor.registerDropTarget();
     acceptor.registerDropTarget(); // the window was registered before: fine
     EXPECT_EQ(DRAGDROP_E_ALREADYREGISTERED, RegisterDragDrop(form.window, &acceptor));
@@ -318,7 +330,8 @@ TEST(DropAcceptor, RegistersTheWindowOnEveryShow)
 TEST(DropAcceptorDeathTest, AFailedRegistrationStopsTheProgram)
 {
     FakeForm form; // no window to register
-    DropAcceptor acceptor(&form);
+    DropAcceptor acceptor(form.window, form);
+    form.listen(acceptor);
     EXPECT_EXIT(acceptor.registerDropTarget(), testing::ExitedWithCode(3),
         "Assertion failed: S_OK == hr \\|\\| DRAGDROP_E_ALREADYREGISTERED == hr");
 }

@@ -1,8 +1,13 @@
 #include "app/GlobalShortcut.h"
 
+#include "support/AppFixture.h"
+#include "support/ClipboardOwner.h"
+#include "support/Desktop.h"
 #include "support/FakePortal.h"
 #include "support/Loop.h"
+#include "support/OtherProgram.h"
 #include "support/ProgramCopy.h"
+#include "support/TestServer.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -189,6 +194,86 @@ TEST_F(GlobalShortcutTest, TheDesktopsOwnDialogOpensFromVersion2On)
         shortcut_.reset();
         portal_.reset();
     }
+}
+
+// The program started as a user starts it, on a bus with the portal. The clipboard switch is off: a word from
+// the clipboard comes through the key alone.
+class GlobalShortcutProgram : public testing::Test {
+protected:
+    GlobalShortcutProgram()
+        : program_("[Behavior]\nReadClipboard=0\nCallScript=0\n" + sitesSection({{"site", server_.url("/s?q=*")}}))
+    {
+    }
+
+    bool requested(const std::string& query) const
+    {
+        const std::vector<std::string> requests = server_.requests();
+        return std::find(requests.begin(), requests.end(), "/s?q=" + query) != requests.end();
+    }
+    // Started, its window in front and its key bound.
+    std::unique_ptr<StartedProgram> startBound()
+    {
+        auto started = program_.start({}, bus_.address());
+        window_ = started->waitForWindow();
+        EXPECT_FALSE(window_.empty()) << started->errors();
+        EXPECT_TRUE(runUntil([&] { return frontWindow() == window_; }));
+        EXPECT_TRUE(runUntil([&] { return !portal_.boundShortcuts().empty(); }, 20000)) << started->errors();
+        return started;
+    }
+
+    TestServer server_;
+    SessionBus bus_;
+    FakePortal portal_{bus_.address()};
+    ProgramCopy program_;
+    std::string window_;
+};
+
+TEST_F(GlobalShortcutProgram, BindsOneKeyAtStartThatLooksUpTheWordSelectedInAnotherProgram)
+{
+    if (onWayland() && !compositorOffers("zwp_primary_selection_device_manager_v1")
+        && !compositorOffers("gtk_primary_selection_device_manager"))
+        GTEST_SKIP() << "the compositor offers no primary selection (Weston 10 has none)";
+    ClipboardOwner clipboard("cherry");
+    auto started = startBound();
+    OtherProgram other;
+    other.activate();
+    PrimarySelectionOwner selection("  hello world!  ");
+    portal_.activate("look-up-selection", "token-1");
+    EXPECT_TRUE(runUntil([&] { return requested("hello%20world"); }, 20000));
+    if (!onWayland() || compositorOffers("xdg_activation_v1")) {
+        EXPECT_TRUE(runUntil([&] { return frontWindow() == window_; }));
+    }
+    EXPECT_EQ(1u, portal_.callsOf("CreateSession").size());
+    EXPECT_EQ(std::vector<std::string>{"look-up-selection"}, portal_.boundShortcuts());
+    EXPECT_FALSE(requested("cherry"));
+    EXPECT_EQ("", started->errors());
+}
+
+TEST_F(GlobalShortcutProgram, WithoutAWordSelectedTheKeyLooksUpTheClipboardsWord)
+{
+    auto started = startBound();
+    // The window's own word box held the selection; now another program holds one without a word.
+    std::unique_ptr<PrimarySelectionOwner> selection;
+    if (!onWayland())
+        selection = std::make_unique<PrimarySelectionOwner>("1234");
+    ClipboardOwner clipboard("cherry");
+    portal_.activate("look-up-selection");
+    EXPECT_TRUE(runUntil([&] { return requested("cherry"); }, 20000)) << started->errors();
+}
+
+TEST_F(GlobalShortcutProgram, APortalThatFailsLeavesTheProgramWorkingWithOneLineOnStandardError)
+{
+    portal_.failWithError("CreateSession", "org.freedesktop.DBus.Error.AccessDenied");
+    auto started = program_.start({"apple"}, bus_.address());
+    EXPECT_TRUE(runUntil([&] { return requested("apple"); }, 20000)) << started->errors();
+    EXPECT_TRUE(runUntil([&] { return !started->errors().empty(); }));
+    const std::string errors = started->errors();
+    EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
+    EXPECT_NE(std::string::npos, errors.find("グローバルショートカットを登録できません")) << errors;
+    auto second = program_.start({"pear"}, bus_.address());
+    EXPECT_EQ(0, second->waitForExit()) << second->errors();
+    EXPECT_TRUE(runUntil([&] { return requested("pear"); }, 20000));
+    EXPECT_TRUE(started->running());
 }
 
 } // namespace

@@ -55,54 +55,6 @@ protected:
     ProgramCopy program_;
 };
 
-void dieWithParent(gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }
-
-// Another program holding the primary selection, as text selected with the mouse there: xclip, or wl-copy.
-class PrimarySelectionOwner {
-public:
-    explicit PrimarySelectionOwner(const std::string& text)
-    {
-        if (onWayland()) {
-            // wl-copy returns once the compositor has the selection; a child of its own serves it.
-            runCommand({"wl-copy", "--primary", "--", text});
-            return;
-        }
-        const char* argv[] = {"xclip", "-quiet", "-selection", "primary", "-in", nullptr};
-        int input = -1;
-        const auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL
-            | G_SPAWN_STDERR_TO_DEV_NULL);
-        g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, flags, dieWithParent, nullptr, &pid_,
-            &input, nullptr, nullptr, nullptr);
-        static_cast<void>(write(input, text.data(), text.size()));
-        close(input);
-        EXPECT_TRUE(runUntil([&] { return heldText() == text; }, 5000));
-    }
-    ~PrimarySelectionOwner()
-    {
-        if (pid_ == 0) {
-            runCommand({"wl-copy", "--primary", "--clear"});
-            return;
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    // Empty while no one holds it yet.
-    static std::string heldText()
-    {
-        const char* argv[] = {"xclip", "-o", "-selection", "primary", nullptr};
-        gchar* output = nullptr;
-        g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
-            nullptr, nullptr, &output, nullptr, nullptr, nullptr);
-        std::string text = output ? output : "";
-        g_free(output);
-        return text;
-    }
-
-    GPid pid_ = 0;
-};
-
 } // namespace
 
 TEST_F(WordlarkApplicationTest, ASecondStartHandsItsWordsToTheRunningWindowAndTheyWinOverTheClipboard)

@@ -2,6 +2,7 @@
 
 #include "support/Loop.h"
 #include "support/PageFixture.h"
+#include "support/PageScript.h"
 
 #include <webkit2/webkit2.h>
 
@@ -54,5 +55,44 @@ TEST_F(ZoomLevelTest, KeysAndTheWheelChangeTheLevelAndWriteOnlyTheZoomKey)
 
     lookUpAndWait("pear");
     EXPECT_DOUBLE_EQ(level(), 1.0) << "the level holds for the next page";
+}
+
+TEST_F(ZoomLevelTest, EachZoomKeyStepsTheLevel)
+{
+    start({{"dict", "/dict?q=*"}});
+    lookUpAndWait("apple");
+    const struct {
+        const char* keys;
+        double level;
+    } cases[] = {
+        {"ctrl+equal", 1.1}, // the plus key without Shift
+        {"ctrl+plus", 1.1},
+        {"ctrl+KP_Add", 1.1},
+        {"ctrl+minus", 0.9},
+        {"ctrl+KP_Subtract", 0.9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        pressKeys(c.keys);
+        EXPECT_TRUE(runUntil([&] { return level() == c.level; })) << level();
+        pressKeys("ctrl+0");
+        ASSERT_TRUE(runUntil([&] { return level() == 1.0; })) << level();
+    }
+}
+
+TEST_F(ZoomLevelTest, CtrlWithTheWheelZoomsUpInAndDownOutAndTheWheelAloneScrolls)
+{
+    server_.serve("/dict", "<!doctype html><body><div style=\"height:5000px\">tall</div></body>");
+    start({{"dict", "/dict?q=*"}});
+    lookUpAndWait("apple");
+    clickAt(pagePoint(100, 100), 4, "ctrl"); // the wheel turned away from the user
+    ASSERT_TRUE(runUntil([&] { return level() == 1.1; })) << level();
+    clickAt(pagePoint(100, 100), 5, "ctrl");
+    ASSERT_TRUE(runUntil([&] { return level() == 1.0; })) << level();
+    EXPECT_EQ(evaluateInPage(view(), "scrollY"), "0") << "Ctrl with the wheel does not scroll";
+
+    clickAt(pagePoint(100, 100), 5);
+    EXPECT_TRUE(runUntil([&] { return evaluateInPage(view(), "scrollY") != "0"; }));
+    EXPECT_EQ(level(), 1.0);
 }
 }

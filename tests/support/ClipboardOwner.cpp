@@ -1,5 +1,6 @@
 #include "support/ClipboardOwner.h"
 
+#include "support/AppFixture.h"
 #include "support/Desktop.h"
 #include "support/Loop.h"
 
@@ -159,4 +160,42 @@ void ClipboardOwner::thaw()
 {
     if (pid_ != 0)
         kill(pid_, SIGCONT);
+}
+
+// xclip serves the primary selection; on Wayland wl-copy returns once the compositor has it (a child of its own
+// serves it).
+PrimarySelectionOwner::PrimarySelectionOwner(const std::string& text)
+{
+    if (onWayland()) {
+        runCommand({"wl-copy", "--primary", "--", text});
+        return;
+    }
+    const char* argv[] = {"xclip", "-quiet", "-selection", "primary", "-in", nullptr};
+    int input = -1;
+    const auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL
+        | G_SPAWN_STDERR_TO_DEV_NULL);
+    g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, flags, dieWithParent, nullptr, &pid_,
+        &input, nullptr, nullptr, nullptr);
+    static_cast<void>(write(input, text.data(), text.size()));
+    close(input);
+    const auto heldText = [] {
+        const char* argv[] = {"xclip", "-o", "-selection", "primary", nullptr};
+        gchar* output = nullptr;
+        g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+            nullptr, nullptr, &output, nullptr, nullptr, nullptr);
+        std::string held = output ? output : "";
+        g_free(output);
+        return held;
+    };
+    EXPECT_TRUE(runUntil([&] { return heldText() == text; }, 5000));
+}
+
+PrimarySelectionOwner::~PrimarySelectionOwner()
+{
+    if (pid_ == 0) {
+        runCommand({"wl-copy", "--primary", "--clear"});
+        return;
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
 }

@@ -22,3 +22,15 @@ public:
 private:
     pid_t pid_ = 0; // xclip
 };
+
+// Another program holding the primary selection, as text selected with the mouse there: xclip, or wl-copy.
+class PrimarySelectionOwner {
+public:
+    explicit PrimarySelectionOwner(const std::string& text);
+    ~PrimarySelectionOwner();
+    PrimarySelectionOwner(const PrimarySelectionOwner&) = delete;
+    PrimarySelectionOwner& operator=(const PrimarySelectionOwner&) = delete;
+
+private:
+    pid_t pid_ = 0;
+};

@@ -228,7 +228,8 @@ std::vector<LookUp> HistoryStore::search(const std::string& fragment, std::size_
         parameter = ftsPhrase(text);
     } else if (characters > 0) {
         // Too short for a trigram: a plain substring search.
-        sql += " JOIN pages p ON p.rowid = l.id WHERE l.word LIKE ?1 ESCAPE '\\' OR p.text LIKE ?1 ESCAPE '\\'";
+        // Newest first through the look-ups, so that a common fragment stops the scan at the limit.
+        sql += " CROSS JOIN pages p ON p.rowid = l.id WHERE l.word LIKE ?1 ESCAPE '\\' OR p.text LIKE ?1 ESCAPE '\\'";
         parameter = likePattern(text);
     }
     sql += " ORDER BY l.id DESC LIMIT ?2";

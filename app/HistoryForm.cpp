@@ -10,17 +10,6 @@
 
 namespace {
 enum Column { WordColumn, SiteColumn, DateColumn, IdColumn };
-
-std::string shortDate(std::int64_t time)
-{
-    GDateTime* date = g_date_time_new_from_unix_local(time);
-    gchar* text = date ? g_date_time_format(date, "%Y-%m-%d %H:%M") : nullptr;
-    const std::string result = text ? text : "";
-    g_free(text);
-    if (date)
-        g_date_time_unref(date);
-    return result;
-}
 }
 
 THistoryFormUI* THistoryFormUI::create(LookUpMemory& memory)
@@ -104,7 +93,7 @@ void THistoryFormUI::refresh()
         Gtk::TreeRow row = *model_->append();
         row.set_value(WordColumn, Glib::ustring(lookUp.record.word));
         row.set_value(SiteColumn, Glib::ustring(lookUp.record.site));
-        row.set_value(DateColumn, Glib::ustring(shortDate(lookUp.record.time)));
+        row.set_value(DateColumn, Glib::ustring(historyDateText(lookUp.record.time)));
         row.set_value(IdColumn, gint64(lookUp.id));
     }
     std::string note = history.note();

@@ -11,8 +11,19 @@ std::string field(const std::string& text)
             c = ' ';
     return result;
 }
+}
 
-std::string localDate(std::int64_t time)
+std::string historyAsTsv(HistoryStore& history)
+{
+    std::string tsv;
+    history.forEach([&](const LookUp& lookUp) {
+        const LookUpRecord& r = lookUp.record;
+        tsv += field(r.word) + '\t' + field(r.site) + '\t' + field(r.address) + '\t' + historyDateText(r.time) + '\n';
+    });
+    return tsv;
+}
+
+std::string historyDateText(std::int64_t time)
 {
     GDateTime* date = g_date_time_new_from_unix_local(time);
     gchar* text = date ? g_date_time_format(date, "%Y-%m-%d %H:%M") : nullptr;
@@ -21,15 +32,4 @@ std::string localDate(std::int64_t time)
     if (date)
         g_date_time_unref(date);
     return result;
-}
-}
-
-std::string historyAsTsv(HistoryStore& history)
-{
-    std::string tsv;
-    history.forEach([&](const LookUp& lookUp) {
-        const LookUpRecord& r = lookUp.record;
-        tsv += field(r.word) + '\t' + field(r.site) + '\t' + field(r.address) + '\t' + localDate(r.time) + '\n';
-    });
-    return tsv;
 }

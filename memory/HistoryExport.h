@@ -7,3 +7,5 @@
 #include <string>
 
 std::string historyAsTsv(HistoryStore& history);
+// A look-up's time (seconds since the epoch) as the history shows it: "2026-12-26 10:15", local time.
+std::string historyDateText(std::int64_t time);

@@ -14,6 +14,7 @@
 #include "support/AppFixture.h"
 #include "support/Loop.h"
 #include "support/PageScript.h"
+#include "support/ProgramWindows.h"
 #include "support/TestServer.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -48,16 +49,11 @@ protected:
         site_->serve("/cat", page);
         scriptPath_ = exeDirectory() + "/look-up-memory-test.js";
         std::ofstream(scriptPath_, std::ios::binary | std::ios::trunc) << "const noise = getElementById('noise');\r\nif (noise) noise.remove();\r\n";
-        settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\n" + behavior
-            + "[Sites]\nNumSites=1\nSite0.Name=Dict\nSite0.URL=" + site_->url("/*")
-            + "\nSite0.ScriptName=look-up-memory-test.js\n"));
         registerWebKitScriptEngine();
-        installErrorDisplay();
-        form_.reset(TMainFormUI::create());
-        MainFormUI = form_.get();
-        pref_.reset(TPrefFormUI::create());
-        PrefFormUI = pref_.get();
-        showActive(*form_);
+        windows_ = std::make_unique<ProgramWindows>("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\n" + behavior
+            + "[Sites]\nNumSites=1\nSite0.Name=Dict\nSite0.URL=" + site_->url("/*")
+            + "\nSite0.ScriptName=look-up-memory-test.js\n");
+        form_ = &windows_->form();
         form_->View->signalDocumentComplete().connect([this](IDispatch* completed, const std::string&) {
             if (identityOf(completed) == identityOf(form_->View->defaultInterface()))
                 ++completions_;
@@ -91,12 +87,7 @@ protected:
 
     void TearDown() override
     {
-        Preferences::destroyInstance();
-        pref_.reset();
-        form_.reset();
-        MainFormUI = nullptr;
-        PrefFormUI = nullptr;
-        settings_.reset();
+        windows_.reset();
         std::filesystem::remove(scriptPath_);
     }
 
@@ -104,9 +95,8 @@ protected:
     std::unique_ptr<TestServer> site_;
     MessageBoxAnswerer answerer_;
     std::string scriptPath_;
-    boost::scoped_ptr<SettingsFile> settings_;
-    boost::scoped_ptr<TMainFormUI> form_;
-    boost::scoped_ptr<TPrefFormUI> pref_;
+    std::unique_ptr<ProgramWindows> windows_;
+    TMainFormUI* form_ = nullptr;
     int completions_ = 0;
     int recorded_ = 0;
 };

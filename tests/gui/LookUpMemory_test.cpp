@@ -1,11 +1,9 @@
 #include "app/MainForm.h"
 
 #include "app/HistoryForm.h"
-#include "app/PrefForm.h"
 #include "browser/LoadFailure.h"
 #include "memory/HistoryStore.h"
 #include "memory/OfflineCopies.h"
-#include "platform/ErrorDisplay.h"
 #include "platform/MessagePage.h"
 #include "platform/OfflinePage.h"
 #include "platform/ScriptEngine.h"
@@ -17,7 +15,6 @@
 #include "support/ProgramWindows.h"
 #include "support/TestServer.h"
 
-#include <boost/scoped_ptr.hpp>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>

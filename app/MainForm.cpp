@@ -4,7 +4,7 @@
 #include "app/FormResources.h"
 #include "app/HistoryForm.h"
 #include "app/PrefForm.h"
-#include "platform/DragDrop.h"
+#include "platform/dragdrop/DragDrop.h"
 #include "settings/Preferences.h"
 
 #include <gdkmm/pixbuf.h>
@@ -38,7 +38,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       HistoryButton(widgetOf<Gtk::Button>(builder, "HistoryButton")),
       BackButton(widgetOf<Gtk::Button>(builder, "BackButton")),
       ForwardButton(widgetOf<Gtk::Button>(builder, "ForwardButton")),
-      View(new WebView(*widgetOf<Gtk::Box>(builder, "View"))),
+      View(new WebView(*widgetOf<Gtk::Box>(builder, "View"), webContext.get(), &WebContext::isOwnPage)),
       Events(new AppEvents),
       navigation(View->webView(), *BackButton, *ForwardButton),
       zoom(View->webView()),
@@ -61,6 +61,12 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       close_(*this, [this] { scriptOnLoad_.stop(); }), // a run waiting for its page ends now, with no box
       downloads_(View->webView()),
       navigationPolicy_(View->webView(), desktopHandOff),
+      lostPage_(*View),
+      // Who decides first: a click that the user sends to the desktop's browser goes there before anything else
+      // looks at it; the failure page notes the address being asked for (it decides nothing); a download is
+      // refused before the top-level rule would refuse or hand over its address.
+      policies_(View->webView(), {PolicyChain::step(links), PolicyChain::step(failurePage),
+          PolicyChain::step(downloads_), PolicyChain::step(navigationPolicy_)}),
       viewName_(View->webView()),
       title_(*this),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
@@ -70,6 +76,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       scaledLayout_(*this),
       desktopColorScheme_(sessionBus()),
       colorScheme_(desktopColorScheme_, ColorSchemeChoice(Preferences::instance().colorScheme())),
+      sitePage_(View->webView()),
       shortcuts_(*Events, *this, [this] { return Pages->count(); },
           [this] { return gtk_widget_has_focus(GTK_WIDGET(View->webView())) != FALSE; })
 {
@@ -90,7 +97,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     signal_show().connect(sigc::mem_fun(*this, &TMainFormUI::FormShow));
     Pages->signalChange().connect(sigc::mem_fun(*this, &TMainFormUI::PagesChange));
     View->signalDocumentComplete().connect(sigc::mem_fun(*this, &TMainFormUI::ViewDocumentComplete));
-    View->signalPageLost().connect([this](PageLoss cause) {
+    View->signalPageLost().connect([this](PageLoss cause, const std::string&) {
         broker_.forgetLastRequest();
         // The look-up that waited for the page replaces its message page at once: the bar says what happened.
         if (cause == PageLoss::notAnswering)
@@ -156,6 +163,7 @@ void TMainFormUI::search()
 {
     const std::string word = wordBox.text();
     const SearchRequest request(Pages->selectedIndex(), word);
+    showSitePage(request.siteId);
     if (const Site* site = siteAt(request.siteId); site && !site->holds(word))
         statusLine.showNote(wordNotSentNote(site->name(), site->encoding()));
     else if (broker_.search(request))
@@ -214,6 +222,7 @@ void TMainFormUI::ViewResultPageShown(const SearchRequest& request)
 {
     // The word box and the tab name what the page shows, and Enter on them does not load it again.
     Pages->setSelectedIndex(request.siteId);
+    showSitePage(request.siteId);
     wordBox.setText(request.word);
     broker_.remember(request);
     viewName_.searched(broker_.sites(), request);
@@ -229,6 +238,12 @@ void TMainFormUI::resultPageRequested(const SearchRequest& request)
 {
     navigation.resultPageRequested(request);
     memory.requested(broker_.sites()[request.siteId], request.word);
+}
+
+void TMainFormUI::showSitePage(int siteId)
+{
+    zoom.showSite(siteId);
+    sitePage_.showSite(siteAt(siteId));
 }
 
 std::string TMainFormUI::selectedSiteName() const

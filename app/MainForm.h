@@ -9,27 +9,31 @@
 #include "browser/FailurePage.h"
 #include "browser/DesktopHandOff.h"
 #include "browser/LinkPolicy.h"
+#include "browser/LostPage.h"
 #include "browser/LookUpMemory.h"
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
 #include "browser/PageContextMenu.h"
+#include "browser/SitePageSettings.h"
 #include "browser/SiteScriptOnLoad.h"
 #include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
+#include "browser/WebContext.h"
 #include "browser/WindowTitle.h"
 #include "browser/ZoomLevel.h"
-#include "platform/AppEvents.h"
-#include "platform/Clipboard.h"
-#include "platform/DesktopColorScheme.h"
-#include "platform/DownloadRefusal.h"
-#include "platform/FocusOrder.h"
-#include "platform/PageSelection.h"
-#include "platform/ScaledLayout.h"
-#include "platform/TabControl.h"
-#include "platform/WebView.h"
-#include "platform/WebViewFocusRing.h"
-#include "platform/WebViewTabHandOff.h"
-#include "platform/WindowColorScheme.h"
+#include "platform/desktop/AppEvents.h"
+#include "platform/desktop/Clipboard.h"
+#include "browser/DownloadRefusal.h"
+#include "platform/forms/FocusOrder.h"
+#include "browser/PageSelection.h"
+#include "platform/forms/ScaledLayout.h"
+#include "platform/forms/TabControl.h"
+#include "platform/webview/PolicyChain.h"
+#include "platform/webview/WebView.h"
+#include "platform/webview/WebViewFocusRing.h"
+#include "platform/webview/WebViewTabHandOff.h"
+#include "platform/desktop/DesktopColorScheme.h"
+#include "platform/desktop/WindowColorScheme.h"
 #include "search/SearchBroker.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -62,6 +66,7 @@ public:
     Gtk::Button* HistoryButton;
     Gtk::Button* BackButton;
     Gtk::Button* ForwardButton;
+    WebContext webContext; // the view's: data folders, sandbox, the program's own pages
     boost::scoped_ptr<WebView> View;
     boost::scoped_ptr<AppEvents> Events;
 
@@ -94,6 +99,8 @@ private:
     void resultPageRequested(const SearchRequest& request);
     std::string selectedSiteName() const;
     const Site* siteAt(int index) const; // null outside the list
+    // The site's zoom, style sheets and user agent for its page, before it is asked for or as it is shown again.
+    void showSitePage(int siteId);
 
     SearchBroker broker_;
     DropAcceptor acceptor_;
@@ -101,6 +108,8 @@ private:
     WindowClose close_;
     DownloadRefusal downloads_;
     NavigationPolicy navigationPolicy_;
+    LostPage lostPage_;
+    PolicyChain policies_;
     ViewAccessibleName viewName_;
     WindowTitle title_;
     FocusOrder focusOrder_;
@@ -110,6 +119,7 @@ private:
     ScaledLayout scaledLayout_; // the form description's geometry, grown with the text scale
     DesktopColorScheme desktopColorScheme_;
     WindowColorScheme colorScheme_;
+    SitePageSettings sitePage_;
     Shortcuts shortcuts_; // last: the window's own keys come after everything else's
 };
 

@@ -1,6 +1,6 @@
 #include "app/OfflineBar.h"
 
-#include "platform/OfflinePage.h"
+#include "browser/OfflinePage.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>

@@ -1,6 +1,6 @@
 #include "browser/LookUpMemory.h"
 
-#include "platform/OfflinePage.h"
+#include "browser/OfflinePage.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>
@@ -86,7 +86,6 @@ LookUpMemory::LookUpMemory(WebKitWebView* view, Options options)
     : view_(view), options_(std::move(options)), alive_(std::make_shared<LookUpMemory*>(this)),
       copies_(std::make_shared<OfflineCopies>(options_.copyFolder, options_.copyLimitBytes()))
 {
-    registerOfflinePages(webkit_web_view_get_context(view_), options_.copyFolder);
     newCancellable();
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
 }

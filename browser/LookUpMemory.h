@@ -22,6 +22,7 @@ class LookUpMemory {
 public:
     struct Options {
         std::string historyPath = HistoryStore::defaultPath();
+        // The folder the view's context shows copies from (WebContext).
         std::string copyFolder = OfflineCopies::defaultFolder();
         // Asked at each look-up, so that a change of the settings is in force at once.
         std::function<bool()> keepHistory = [] { return true; };
@@ -33,7 +34,6 @@ public:
         std::int64_t savedTime = 0;
     };
 
-    // Serves the copies in view's context (before its first load).
     LookUpMemory(WebKitWebView* view, Options options);
     ~LookUpMemory();
     LookUpMemory(const LookUpMemory&) = delete;

@@ -21,8 +21,12 @@ public:
     void documentCompleted(IDispatch* document);
     // A look-up waits for the run (see ScriptRunner::lookUpWaiting).
     void lookUpWaiting() { runner_.lookUpWaiting(); }
-    // Ends a run now, with no box.
-    void stop() { runner_.stop(); }
+    // Ends a run now, with no box, and closes the boxes of earlier runs: the window goes.
+    void stop()
+    {
+        runner_.stop();
+        runner_.closeBoxes();
+    }
 
     // The top-level page has loaded and stands as its script left it (or as it came, without one); raised before a
     // look-up that waited goes on.

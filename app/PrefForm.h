@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/FocusOrder.h"
-#include "platform/ScaledLayout.h"
+#include "platform/forms/FocusOrder.h"
+#include "platform/forms/ScaledLayout.h"
 
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>

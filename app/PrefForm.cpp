@@ -30,9 +30,12 @@ TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       SearchOnDragEnterCheck(widgetOf<Gtk::CheckButton>(builder, "SearchOnDragEnterCheck")),
       CallScriptCheck(widgetOf<Gtk::CheckButton>(builder, "CallScriptCheck")),
       LookUpOnDoubleClickCheck(widgetOf<Gtk::CheckButton>(builder, "LookUpOnDoubleClickCheck")),
+      ShortcutKeyLabel(widgetOf<Gtk::Label>(builder, "ShortcutKeyLabel")),
+      ShortcutKeyButton(widgetOf<Gtk::Button>(builder, "ShortcutKeyButton")),
+      ShortcutKey(*this, *ShortcutKeyLabel, *ShortcutKeyButton),
       focusOrder_(*widgetOf<Gtk::Fixed>(builder, "GroupBox1Area"),
           {OKButton, CancelButton, ReadClipboardCheck, SearchOnFocusCheck, SearchOnDragEnterCheck, CallScriptCheck,
-              LookUpOnDoubleClickCheck}),
+              LookUpOnDoubleClickCheck, ShortcutKeyButton}),
       scaledLayout_(*this)
 {
     signal_show().connect(sigc::mem_fun(*this, &TPrefFormUI::FormShow));
@@ -67,6 +70,7 @@ void TPrefFormUI::FormShow()
     SearchOnDragEnterCheck->set_active(preferences.searchOnDragEnter());
     CallScriptCheck->set_active(preferences.callScript());
     LookUpOnDoubleClickCheck->set_active(preferences.lookUpOnDoubleClick());
+    ShortcutKey.refresh();
 }
 
 void TPrefFormUI::ReadClipboardCheckClick()

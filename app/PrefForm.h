@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ShortcutKeyRow.h"
 #include "platform/FocusOrder.h"
 #include "platform/ScaledLayout.h"
 
@@ -6,6 +7,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/frame.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 // The settings dialog: the behaviour switches, stored when the user confirms them.
@@ -27,6 +29,10 @@ public:
     Gtk::CheckButton* SearchOnDragEnterCheck;
     Gtk::CheckButton* CallScriptCheck;
     Gtk::CheckButton* LookUpOnDoubleClickCheck;
+    Gtk::Label* ShortcutKeyLabel;
+    Gtk::Button* ShortcutKeyButton;
+    // The key for looking up the selected word, set by the desktop's own means.
+    ShortcutKeyRow ShortcutKey;
 
 private:
     void FormShow();

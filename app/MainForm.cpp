@@ -56,6 +56,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       downloads_(View->webView()),
       navigationPolicy_(View->webView(), desktopHandOff),
       viewName_(View->webView()),
+      title_(*this),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
       topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
       tabHandOff_(View->webView()),
@@ -63,6 +64,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       scaledLayout_(*this),
       desktopColorScheme_(sessionBus()),
       colorScheme_(desktopColorScheme_, ColorSchemeChoice(Preferences::instance().colorScheme())),
+      sitePage_(View->webView()),
       shortcuts_(*Events, *this, [this] { return Pages->count(); },
           [this] { return gtk_widget_has_focus(GTK_WIDGET(View->webView())) != FALSE; })
 {
@@ -113,6 +115,8 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     shortcuts_.on(Command::SelectAll, [this] { selection.selectAll(); });
 
     navigation.signalResultPageShown().connect(sigc::mem_fun(*this, &TMainFormUI::ViewResultPageShown));
+    navigation.signalResultPageLoaded().connect(
+        [this](const SearchRequest& request) { title_.shown(broker_.sites(), request); });
     statusLine.signalChanged().connect([this](const std::string& text) {
         RecordStatusBar->remove_all_messages();
         RecordStatusBar->push(text);
@@ -134,6 +138,7 @@ void TMainFormUI::search()
 {
     const std::string word = wordBox.text();
     const SearchRequest request(Pages->selectedIndex(), word);
+    showSitePage(request.siteId);
     if (const Site* site = siteAt(request.siteId); site && !site->holds(word))
         statusLine.showNote(wordNotSentNote(site->name(), site->encoding()));
     else if (broker_.search(request))
@@ -170,6 +175,7 @@ void TMainFormUI::ViewResultPageShown(const SearchRequest& request)
 {
     // The word box and the tab name what the page shows, and Enter on them does not load it again.
     Pages->setSelectedIndex(request.siteId);
+    showSitePage(request.siteId);
     wordBox.setText(request.word);
     broker_.remember(request);
     viewName_.searched(broker_.sites(), request);
@@ -179,6 +185,12 @@ const Site* TMainFormUI::siteAt(int index) const
 {
     const SiteList& sites = broker_.sites();
     return index >= 0 && std::size_t(index) < sites.size() ? &sites[index] : nullptr;
+}
+
+void TMainFormUI::showSitePage(int siteId)
+{
+    zoom.showSite(siteId);
+    sitePage_.showSite(siteAt(siteId));
 }
 
 std::string TMainFormUI::selectedSiteName() const

@@ -11,9 +11,11 @@
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
 #include "browser/PageContextMenu.h"
+#include "browser/SitePageSettings.h"
 #include "browser/SiteScriptOnLoad.h"
 #include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
+#include "browser/WindowTitle.h"
 #include "browser/ZoomLevel.h"
 #include "platform/AppEvents.h"
 #include "platform/Clipboard.h"
@@ -82,6 +84,8 @@ private:
     void ViewResultPageShown(const SearchRequest& request);
     std::string selectedSiteName() const;
     const Site* siteAt(int index) const; // null outside the list
+    // The site's zoom, style sheets and user agent for its page, before it is asked for or as it is shown again.
+    void showSitePage(int siteId);
 
     SearchBroker broker_;
     DropAcceptor acceptor_;
@@ -90,6 +94,7 @@ private:
     DownloadRefusal downloads_;
     NavigationPolicy navigationPolicy_;
     ViewAccessibleName viewName_;
+    WindowTitle title_;
     FocusOrder focusOrder_;
     FocusOrder topRowFocusOrder_; // the word box is one stop: its arrow button is for the mouse
     WebViewTabHandOff tabHandOff_;
@@ -97,6 +102,7 @@ private:
     ScaledLayout scaledLayout_; // the form description's geometry, grown with the text scale
     DesktopColorScheme desktopColorScheme_;
     WindowColorScheme colorScheme_;
+    SitePageSettings sitePage_;
     Shortcuts shortcuts_; // last: the window's own keys come after everything else's
 };
 

@@ -44,6 +44,13 @@ TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     OKButton->signal_clicked().connect(sigc::mem_fun(*this, &TPrefFormUI::OKButtonClick));
     CancelButton->signal_clicked().connect(sigc::mem_fun(*this, &TPrefFormUI::CancelButtonClick));
     signal_delete_event().connect(sigc::mem_fun(*this, &TPrefFormUI::onDeleteEvent));
+    // After the focused control, which may want Esc for itself.
+    signal_key_press_event().connect([this](GdkEventKey* event) {
+        if (event->keyval != GDK_KEY_Escape || (event->state & gtk_accelerator_get_default_mod_mask()))
+            return false;
+        CancelButtonClick();
+        return true;
+    });
     // A fixed dialog border: window managers offer minimise and maximise unless told otherwise.
     signal_realize().connect([this] {
         get_window()->set_decorations(Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_MENU);

@@ -69,7 +69,7 @@ std::string selectionWord(Clipboard::Selection selection)
 {
     if (!Clipboard::hasText(selection))
         return std::string();
-    char buffer[128] = {};
+    char buffer[maxTakenWordBytes + 2] = {}; // one byte past the limit tells whether the limit cuts a character
     Clipboard::getTextBuf(buffer, sizeof buffer, selection);
-    return std::string(buffer);
+    return firstWholeCharacters(buffer, maxTakenWordBytes);
 }

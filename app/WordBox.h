@@ -41,6 +41,6 @@ private:
     sigc::signal<void()> enter_;
 };
 
-// The selection's text as the word box takes it: at most its first 127 bytes, up to its first zero byte; empty
-// without text.
+// The selection's text as the word box takes it: at most its first 127 bytes, cut at a character's end, up to its
+// first zero byte; empty without text.
 std::string selectionWord(Clipboard::Selection selection);

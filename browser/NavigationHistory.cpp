@@ -17,11 +17,6 @@ NavigationHistory::NavigationHistory(WebKitWebView* view, Gtk::Button& back, Gtk
     : view_(view), back_(back), forward_(forward)
 {
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
-    // A failed load adds no page: the request must not stick to the page that stays.
-    g_signal_connect_swapped(view_, "load-failed", G_CALLBACK(+[](NavigationHistory* self) {
-        self->loadingResult_ = false;
-        return FALSE;
-    }), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
     g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed", G_CALLBACK(onListChanged), this);
     back_.signal_clicked().connect(sigc::mem_fun(*this, &NavigationHistory::goBack));
@@ -63,27 +58,35 @@ void NavigationHistory::onLoadChanged(WebKitWebView* view, int event, Navigation
 {
     if (event == WEBKIT_LOAD_STARTED) {
         self->loadingResult_ = std::exchange(self->resultRequested_, false);
+        self->committed_ = false;
         return;
     }
+    if (event == WEBKIT_LOAD_COMMITTED)
+        self->committed_ = true;
     if (event != WEBKIT_LOAD_FINISHED)
         return;
     self->updateButtons();
+    // A load that failed, was stopped or was replaced by the next one before its page arrived finishes too, with
+    // the page before it still current: that page was not shown again, and the request belongs to no page.
+    if (!self->committed_)
+        return;
     // Only now is the list's current item certainly the page that loaded.
     GObject* item = G_OBJECT(webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view)));
     if (!item)
         return;
-    if (std::exchange(self->loadingResult_, false)) {
-        g_object_set_data_full(item, requestKey, new SearchRequest(self->pendingRequest_),
-            [](void* request) { delete static_cast<SearchRequest*>(request); });
-        return;
-    }
-    if (const auto* request = static_cast<const SearchRequest*>(g_object_get_data(item, requestKey))) {
-        // An error must not unwind through WebKit's C frames.
-        try {
-            self->resultPageShown_.emit(*request);
-        } catch (...) {
-            Glib::exception_handlers_invoke();
+    // An error must not unwind through WebKit's C frames.
+    try {
+        if (std::exchange(self->loadingResult_, false)) {
+            g_object_set_data_full(item, requestKey, new SearchRequest(self->pendingRequest_),
+                [](void* request) { delete static_cast<SearchRequest*>(request); });
+            self->resultPageLoaded_.emit(self->pendingRequest_);
+        } else if (const auto* request = static_cast<const SearchRequest*>(g_object_get_data(item, requestKey))) {
+            const SearchRequest shown = *request;
+            self->resultPageShown_.emit(shown);
+            self->resultPageLoaded_.emit(shown);
         }
+    } catch (...) {
+        Glib::exception_handlers_invoke();
     }
 }
 

@@ -26,6 +26,8 @@ public:
     void resultPageRequested(const SearchRequest& request);
     // Raised when the view shows a result page again from its history (back, forward, reload).
     sigc::signal<void(const SearchRequest&)>& signalResultPageShown() { return resultPageShown_; }
+    // Raised whenever a result page has loaded, newly requested or from the history.
+    sigc::signal<void(const SearchRequest&)>& signalResultPageLoaded() { return resultPageLoaded_; }
 
 private:
     void updateButtons();
@@ -38,6 +40,8 @@ private:
     Gtk::Button& forward_;
     bool resultRequested_ = false;
     bool loadingResult_ = false;
+    bool committed_ = false; // the load under way has its page
     SearchRequest pendingRequest_;
     sigc::signal<void(const SearchRequest&)> resultPageShown_;
+    sigc::signal<void(const SearchRequest&)> resultPageLoaded_;
 };

@@ -1,6 +1,7 @@
 #include "browser/PageContextMenu.h"
 
 #include "platform/PageSelection.h"
+#include "search/WordRules.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>
@@ -9,17 +10,26 @@
 #include <array>
 
 namespace {
-constexpr std::array<WebKitContextMenuAction, 9> pointlessActions{
-    WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
-    WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
-    WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW,
-    WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
-    WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW,
-    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
-    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
-    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK,
-    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,
+// WebKit's entries that a look-up window keeps, each with a caption of ours; every other entry is left out
+// (new windows, downloads, media controls, the inspector, editing styles).
+struct KeptEntry {
+    WebKitContextMenuAction action;
+    const char* caption;
 };
+constexpr std::array<KeptEntry, 12> keptEntries{{
+    {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, "戻る(_B)"},
+    {WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, "進む(_F)"},
+    {WEBKIT_CONTEXT_MENU_ACTION_STOP, "中止(_S)"},
+    {WEBKIT_CONTEXT_MENU_ACTION_RELOAD, "再読み込み(_R)"},
+    {WEBKIT_CONTEXT_MENU_ACTION_CUT, "切り取り(_T)"},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY, "コピー(_C)"},
+    {WEBKIT_CONTEXT_MENU_ACTION_PASTE, "貼り付け(_P)"},
+    {WEBKIT_CONTEXT_MENU_ACTION_DELETE, "削除(_D)"},
+    {WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, "すべて選択(_A)"},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, "リンクのアドレスをコピー(_L)"},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, "画像をコピー(_I)"},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD, "画像のアドレスをコピー(_M)"},
+}};
 constexpr glong captionCharacters = 12;
 
 bool isSeparator(WebKitContextMenuItem* item) { return webkit_context_menu_item_is_separator(item); }
@@ -86,15 +96,26 @@ int PageContextMenu::onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkE
     GList* items = g_list_copy(webkit_context_menu_get_items(menu));
     for (GList* node = items; node; node = node->next) {
         auto* item = WEBKIT_CONTEXT_MENU_ITEM(node->data);
+        if (isSeparator(item))
+            continue;
         const auto action = webkit_context_menu_item_get_stock_action(item);
-        if (std::find(pointlessActions.begin(), pointlessActions.end(), action) != pointlessActions.end())
-            webkit_context_menu_remove(menu, item);
+        const auto kept = std::find_if(
+            keptEntries.begin(), keptEntries.end(), [action](const KeptEntry& entry) { return entry.action == action; });
+        // WebKit offers Stop also when nothing is loading.
+        const bool idleStop = action == WEBKIT_CONTEXT_MENU_ACTION_STOP && !webkit_web_view_is_loading(self->view_);
+        if (kept != keptEntries.end() && !idleStop) {
+            const int position = g_list_index(webkit_context_menu_get_items(menu), item);
+            webkit_context_menu_insert(
+                menu, webkit_context_menu_item_new_from_stock_action_with_label(action, kept->caption), position);
+        }
+        webkit_context_menu_remove(menu, item);
     }
     g_list_free(items);
     tidySeparators(menu);
 
-    self->menuSelection_ = self->selection_.text();
-    if (webkit_hit_test_result_context_is_selection(hit) && !self->menuSelection_.empty()) {
+    // Only a selection that makes a word is offered, and the caption names the word that would be looked up.
+    self->menuSelection_ = trimToLetters(self->selection_.text());
+    if (webkit_hit_test_result_context_is_selection(hit) && isLookUpWord(self->menuSelection_)) {
         const std::string caption = lookUpCaption(self->menuSelection_);
         if (webkit_context_menu_get_n_items(menu) > 0)
             webkit_context_menu_prepend(menu, webkit_context_menu_item_new_separator());

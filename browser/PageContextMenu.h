@@ -1,6 +1,6 @@
 #pragma once
-// The page's context menu: "「…」を調べる" first when text is selected, to look the selection up; WebKit's entries
-// that make no sense in a look-up window (new windows, downloads) are left out.
+// The page's context menu: "「…」を調べる" first when the selected text makes a word, to look it up; of WebKit's
+// entries only those a look-up window needs are kept, each with a Japanese caption.
 #include <sigc++/signal.h>
 #include <string>
 
@@ -18,7 +18,7 @@ public:
     PageContextMenu(const PageContextMenu&) = delete;
     PageContextMenu& operator=(const PageContextMenu&) = delete;
 
-    // Raised with the selected text when the user picks the look-up entry.
+    // Raised with the selected word when the user picks the look-up entry.
     sigc::signal<void(const std::string&)>& signalLookUp() { return lookUp_; }
 
     // The entry's caption for a selection: its first few characters, on one line.

@@ -3,18 +3,82 @@
 #include <glibmm/exceptionhandler.h>
 #include <gtkmm/window.h>
 
+#include <cstring>
+#include <string>
+
 namespace {
+// While the input method is asked about a Ctrl key, notes whether all it did was to commit the key's own
+// character (as GTK's XIM module does for every key when no input method server composes), and keeps that
+// character out of the text: such a key is not the method's, and the control asks again if no shortcut takes it.
+class EchoWatch {
+public:
+    EchoWatch(GtkWidget* control, const GdkEventKey* event)
+    {
+        if (!(event->state & GDK_CONTROL_MASK))
+            return;
+        const gunichar character = gdk_keyval_to_unicode(event->keyval);
+        if (!character)
+            return;
+        echo_.resize(6);
+        echo_.resize(std::size_t(g_unichar_to_utf8(character, echo_.data())));
+        if (GTK_IS_ENTRY(control)) {
+            source_ = G_OBJECT(control);
+            handler_ = g_signal_connect(source_, "insert-text", G_CALLBACK(onEntryInsert), this);
+        } else if (GTK_IS_TEXT_VIEW(control)) {
+            source_ = G_OBJECT(gtk_text_view_get_buffer(GTK_TEXT_VIEW(control)));
+            handler_ = g_signal_connect(source_, "insert-text", G_CALLBACK(onBufferInsert), this);
+        }
+    }
+    ~EchoWatch()
+    {
+        if (handler_)
+            g_signal_handler_disconnect(source_, handler_);
+    }
+    EchoWatch(const EchoWatch&) = delete;
+    EchoWatch& operator=(const EchoWatch&) = delete;
+
+    bool onlyEchoed() const { return echoed_ && !otherText_; }
+
+private:
+    void inserting(const char* text, int length, const char* signal)
+    {
+        const std::string inserted(text, length < 0 ? std::strlen(text) : std::size_t(length));
+        if (inserted == echo_ && !echoed_ && !otherText_) {
+            echoed_ = true;
+            g_signal_stop_emission_by_name(source_, signal);
+        } else
+            otherText_ = true;
+    }
+    static void onEntryInsert(GtkEditable*, const char* text, int length, int*, EchoWatch* self)
+    {
+        self->inserting(text, length, "insert-text");
+    }
+    static void onBufferInsert(GtkTextBuffer*, GtkTextIter*, const char* text, int length, EchoWatch* self)
+    {
+        self->inserting(text, length, "insert-text");
+    }
+
+    std::string echo_;
+    GObject* source_ = nullptr;
+    gulong handler_ = 0;
+    bool echoed_ = false;
+    bool otherText_ = false;
+};
+
 // The focused text control's input method sees the key before the program does, so that keys it takes while
 // composing (Enter confirming, Ctrl keys, its own on/off key) never become shortcuts or searches. The
 // control's own handler asks it again for keys that go on; that second question is GTK's documented pattern.
 bool inputMethodTakes(GtkWindow* window, GdkEventKey* event)
 {
     GtkWidget* focus = gtk_window_get_focus(window);
-    if (GTK_IS_ENTRY(focus) && gtk_editable_get_editable(GTK_EDITABLE(focus)))
-        return gtk_entry_im_context_filter_keypress(GTK_ENTRY(focus), event);
-    if (GTK_IS_TEXT_VIEW(focus) && gtk_text_view_get_editable(GTK_TEXT_VIEW(focus)))
-        return gtk_text_view_im_context_filter_keypress(GTK_TEXT_VIEW(focus), event);
-    return false;
+    const bool entry = GTK_IS_ENTRY(focus) && gtk_editable_get_editable(GTK_EDITABLE(focus));
+    const bool textView = GTK_IS_TEXT_VIEW(focus) && gtk_text_view_get_editable(GTK_TEXT_VIEW(focus));
+    if (!entry && !textView)
+        return false;
+    const EchoWatch watch(focus, event);
+    const bool taken = entry ? gtk_entry_im_context_filter_keypress(GTK_ENTRY(focus), event)
+                             : gtk_text_view_im_context_filter_keypress(GTK_TEXT_VIEW(focus), event);
+    return taken && !watch.onlyEchoed();
 }
 
 std::uint16_t virtualKeyOfKeyval(guint keyval)

@@ -44,7 +44,7 @@ TEST_F(AccessibilityTest, MainWindowNamesItsControlsAndThePageAfterTheSiteAndWor
     form_.WordEdit->get_entry()->set_text("apple");
     ASSERT_TRUE(windows_.pressForPage("Return"));
     AccessibleTree tree = AccessibleTree::read();
-    EXPECT_TRUE(tree.find("frame", "Wordlark")) << tree.text();
+    EXPECT_TRUE(tree.find("frame", "apple – Alpha – Wordlark")) << "the window names its page\n" << tree.text();
     const AccessibleNode* wordBox = tree.find("combo box");
     ASSERT_TRUE(wordBox) << tree.text();
     EXPECT_EQ(wordBox->name, "調べる語");
@@ -66,6 +66,7 @@ TEST_F(AccessibilityTest, MainWindowNamesItsControlsAndThePageAfterTheSiteAndWor
     ASSERT_TRUE(windows_.pressForPage("ctrl+2"));
     tree = AccessibleTree::read();
     EXPECT_TRUE(tree.find("filler", "Beta: apple")) << "renamed with the next page\n" << tree.text();
+    EXPECT_TRUE(tree.find("frame", "apple – Beta – Wordlark")) << tree.text();
     EXPECT_FALSE(tree.find("filler", "Alpha: apple")) << tree.text();
     EXPECT_EQ(tabs(tree), (Tabs{{"Alpha", false}, {"Beta", true}})) << tree.text();
 }

@@ -94,6 +94,9 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay)
         EXPECT_NE(help.output.find(option), std::string::npos) << option;
     EXPECT_NE(help.output.find("使い方"), std::string::npos) << help.output;
     EXPECT_EQ("", help.errors);
+    const ProgramRun shortHelp = runWithoutDisplay({"-h"});
+    EXPECT_EQ(0, shortHelp.exitCode) << shortHelp.errors;
+    EXPECT_EQ(help.output, shortHelp.output) << "-h prints the usage as --help does";
 
     const ProgramRun version = runWithoutDisplay({"--version"});
     EXPECT_EQ(0, version.exitCode) << version.errors;

@@ -21,6 +21,35 @@
 
 namespace {
 
+// Work of the loop's own at the priority of events, a number of turns of 10 ms each, that keeps idle calls from
+// running meanwhile: a loop as busy as a loaded machine's.
+class BusyLoop {
+public:
+    explicit BusyLoop(int turns) : turnsLeft_(turns)
+    {
+        source_ = g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer self) {
+            g_usleep(10000);
+            auto* busy = static_cast<BusyLoop*>(self);
+            if (--busy->turnsLeft_ > 0)
+                return gboolean(G_SOURCE_CONTINUE);
+            busy->source_ = 0;
+            return gboolean(G_SOURCE_REMOVE);
+        }, this, nullptr);
+    }
+    ~BusyLoop()
+    {
+        if (source_)
+            g_source_remove(source_);
+    }
+    BusyLoop(const BusyLoop&) = delete;
+    BusyLoop& operator=(const BusyLoop&) = delete;
+    bool done() const { return source_ == 0; }
+
+private:
+    int turnsLeft_;
+    guint source_ = 0;
+};
+
 // Long enough for a navigation that was started to reach the test server; used only to see that none comes.
 constexpr int settleMs = 500;
 
@@ -128,7 +157,8 @@ TEST_F(Activation, ClipboardWithoutALookUpWordLeavesTheWordBoxAsItWas)
         const char* name;
         const char* text;
     } cases[] = {
-        {"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"}, // 日本語: no byte is an ASCII letter
+        {"symbols", "\xE2\x86\x92\xE2\x98\x85"}, // →★
+        {"full-width digits", "\xEF\xBC\x91\xEF\xBC\x92"}, // １２
         {"digits inside", "abc123def"},
         {"punctuation inside", "e-mail"},
         {"empty text", ""},
@@ -151,13 +181,54 @@ TEST_F(Activation, ClipboardWithoutALookUpWordLeavesTheWordBoxAsItWas)
     }
 }
 
-TEST_F(Activation, LongClipboardTextGivesItsFirst127Letters)
+TEST_F(Activation, AClipboardWordOfAnyScriptIsTakenUpToItsFirst127BytesOfWholeCharacters)
 {
-    ClipboardOwner owner(std::string(127, 'a') + std::string(73, 'b'));
-    switchAwayAndBack();
-    EXPECT_EQ(std::string(127, 'a'), word());
-    ASSERT_TRUE(runUntil([this] { return !searches().empty(); }));
-    EXPECT_EQ(Searches{"/search?q=" + std::string(127, 'a')}, searches());
+    std::string kanji42;
+    std::string query42;
+    for (int i = 0; i < 42; ++i) {
+        kanji42 += "\xE5\x8C\xBB"; // 医
+        query42 += "%E5%8C%BB";
+    }
+    const struct {
+        std::string clipboard;
+        std::string word;
+        std::string query;
+    } cases[] = {
+        {"\xE3\x80\x8C\xE5\x8C\xBB\xE8\x80\x85\xE3\x80\x8D", "\xE5\x8C\xBB\xE8\x80\x85", "%E5%8C%BB%E8%80%85"}, // 「医者」
+        {std::string(127, 'a') + std::string(73, 'b'), std::string(127, 'a'), std::string(127, 'a')},
+        {kanji42 + "\xE5\x8C\xBB", kanji42, query42}, // the 43rd character would end at byte 129
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        server_.clearRequests();
+        ClipboardOwner owner(c.clipboard);
+        switchAwayAndBack();
+        EXPECT_EQ(c.word, word());
+        ASSERT_TRUE(runUntil([this] { return !searches().empty(); }));
+        EXPECT_EQ(Searches{"/search?q=" + c.query}, searches());
+    }
+}
+
+TEST_F(Activation, AHandedOverWordWinsOverTheClipboardForTheNextActivationEvenWhenTheLoopIsBusy)
+{
+    ClipboardOwner owner("cherry");
+    other_->activate();
+    ASSERT_TRUE(runUntil([this] { return !mainForm_->is_active(); }));
+    mainForm_->clipboardLookUp.lookUpHandedWord("apple");
+    ASSERT_TRUE(runUntil([this] { return searches() == Searches{"/search?q=apple"}; }));
+
+    {
+        BusyLoop busy(100); // while the window comes to the front, and for a second after
+        activateWindow(*mainForm_);
+        ASSERT_TRUE(runUntil([&] { return busy.done() && mainForm_->Events->applicationActive() && entry().has_focus(); }));
+    }
+    EXPECT_EQ("apple", word());
+    EXPECT_EQ(Searches{"/search?q=apple"}, searches());
+
+    switchAwayAndBack(); // the next activation takes the clipboard's word again
+    EXPECT_EQ("cherry", word());
+    ASSERT_TRUE(runUntil([this] { return searches().size() == 2; }));
+    EXPECT_EQ((Searches{"/search?q=apple", "/search?q=cherry"}), searches());
 }
 
 TEST_F(Activation, FocusComingBackToTheWordBoxReplacesATypedWordByTheClipboardWord)

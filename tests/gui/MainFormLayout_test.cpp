@@ -6,6 +6,7 @@
 
 #include <boost/scoped_ptr.hpp>
 #include <gtest/gtest.h>
+#include <gtkmm/image.h>
 #include <gtkmm/adjustment.h>
 
 namespace {
@@ -73,6 +74,13 @@ TEST_F(MainFormLayoutTest, TheBarsHaveTheirDesignedHeightsAtTheDefaultSize)
     ASSERT_TRUE(runUntil([&] { return form_->RecordStatusBar->get_allocated_height() > 1; }));
     EXPECT_EQ(form_->WordEdit->get_allocated_height(), 19);
     EXPECT_EQ(form_->PrefButton->get_allocated_height(), 17);
+    for (const auto& [button, icon] : {std::pair{form_->BackButton, "go-previous-symbolic"}, {form_->ForwardButton, "go-next-symbolic"}}) {
+        SCOPED_TRACE(icon);
+        EXPECT_EQ(button->get_allocated_height(), form_->WordEdit->get_allocated_height());
+        const auto* image = dynamic_cast<const Gtk::Image*>(button->get_child());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->property_icon_name().get_value(), icon);
+    }
     EXPECT_EQ(form_->RecordStatusBar->get_allocated_height(), 19);
     EXPECT_EQ(form_->Pages->get_allocation().get_y(), 40) << "the top row is taller than designed";
     EXPECT_LE(form_->Pages->stripView().get_allocated_height(), 24) << "flat tabs, not the theme's tall buttons";

@@ -29,6 +29,12 @@ protected:
         std::vector<std::pair<std::string, std::string>> sites;
         for (int i = 0; i < siteCount; ++i)
             sites.push_back({"site" + std::to_string(i), server_.url("/s" + std::to_string(i) + "?q=*")});
+        startOn(sites, behaviour);
+    }
+
+    // sites: (name, full URL template).
+    void startOn(const std::vector<std::pair<std::string, std::string>>& sites, const std::string& behaviour = "")
+    {
         settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=0\nCallScript=0\n" + behaviour + sitesSection(sites)));
         open();
     }
@@ -75,6 +81,16 @@ protected:
             words.push_back(word);
         }
         return words;
+    }
+
+    // Waits until the view has finished loading an address that contains part.
+    bool pageShown(const std::string& part)
+    {
+        WebKitWebView* view = form_->View->webView();
+        return runUntil([&] {
+            const char* uri = webkit_web_view_get_uri(view);
+            return !webkit_web_view_is_loading(view) && uri && std::string(uri).find(part) != std::string::npos;
+        });
     }
 
     // Waits for the requests to number count, and says what they are.
@@ -171,6 +187,11 @@ TEST_F(MainFormTest, AWordGoesInTheSitesCharacterSetAndOneItCannotHoldIsNotSent)
     setEntryText("ねこ");
     pressKeys("Return");
     EXPECT_EQ(requestsOnceThereAre(1), Requests{"/s0?q=%82%CB%82%B1"});
+    // The note is the status line's until the next load starts: the first page's comes first.
+    ASSERT_TRUE(runUntil([&] {
+        const char* uri = webkit_web_view_get_uri(form_->View->webView());
+        return !webkit_web_view_is_loading(form_->View->webView()) && uri && std::string(uri).find("%82%CB") != std::string::npos;
+    }));
 
     setEntryText("café");
     pressKeys("Return");
@@ -226,6 +247,78 @@ TEST_F(MainFormTest, CtrlWithADigitSelectsAndSearchesThatTab)
     EXPECT_EQ(history(), std::vector<std::string>{"Type Word  Here"});
 }
 
+TEST_F(MainFormTest, ALookUpThatReplacesASlowPageKeepsItsTabAndWordAndTheNextWordGoesThere)
+{
+    start(2);
+    server_.hold("/s1");
+    setEntryText("one");
+    pressKeys("Return");
+    ASSERT_TRUE(pageShown("/s0?q=one"));
+    pressKeys("ctrl+2");
+    ASSERT_EQ(requestsOnceThereAre(2).back(), "/s1?q=one");
+    setEntryText("two");
+    pressKeys("Return"); // before the slow site answers: its first navigation is replaced
+    ASSERT_EQ(requestsOnceThereAre(3).back(), "/s1?q=two");
+    server_.release();
+    ASSERT_TRUE(pageShown("/s1?q=two"));
+    EXPECT_EQ(form_->Pages->selectedIndex(), 1);
+    EXPECT_EQ(entryText(), "two");
+
+    setEntryText("three");
+    pressKeys("Return");
+    EXPECT_EQ(requestsOnceThereAre(4).back(), "/s1?q=three");
+    ASSERT_TRUE(pageShown("/s1?q=three"));
+    form_->navigation.goBack(); // the slow page was the one shown for two
+    ASSERT_TRUE(pageShown("/s1?q=two"));
+    EXPECT_EQ(entryText(), "two");
+    EXPECT_EQ(form_->Pages->selectedIndex(), 1);
+}
+
+TEST_F(MainFormTest, TheTitleNamesTheWordAndTheSiteOfThePageShown)
+{
+    start(2);
+    server_.hold("/s1");
+    setEntryText("one");
+    pressKeys("Return");
+    ASSERT_TRUE(pageShown("/s0?q=one"));
+    EXPECT_EQ(form_->get_title(), "one – site0 – Wordlark");
+    pressKeys("ctrl+2");
+    ASSERT_EQ(requestsOnceThereAre(2).back(), "/s1?q=one");
+    EXPECT_EQ(form_->get_title(), "one – site0 – Wordlark") << "the page has not come yet";
+    server_.release();
+    ASSERT_TRUE(pageShown("/s1?q=one"));
+    EXPECT_EQ(form_->get_title(), "one – site1 – Wordlark");
+    form_->navigation.goBack();
+    ASSERT_TRUE(pageShown("/s0?q=one"));
+    EXPECT_EQ(form_->get_title(), "one – site0 – Wordlark");
+    EXPECT_EQ(WindowTitle::titleOf("two\r\nlines", "site"), "two  lines – site – Wordlark");
+}
+
+TEST_F(MainFormTest, CtrlWithADigitToASiteThatFailsSelectsThatTab)
+{
+    startOn({{"answers", server_.url("/s0?q=*")},
+        {"refuses", "http://127.0.0.1:" + std::to_string(refusingPort()) + "/?q=*"}});
+    setEntryText("one");
+    pressKeys("Return");
+    ASSERT_TRUE(pageShown("/s0?q=one"));
+    bool failed = false;
+    form_->failurePage.signalFailed().connect([&](const std::string&) { failed = true; });
+    pressKeys("ctrl+2");
+    ASSERT_TRUE(runUntil([&] { return failed && !webkit_web_view_is_loading(form_->View->webView()); }));
+    EXPECT_EQ(form_->Pages->selectedIndex(), 1);
+    EXPECT_TRUE(form_->Pages->tabButton(1).get_active());
+    EXPECT_FALSE(form_->Pages->tabButton(0).get_active());
+    EXPECT_EQ(entryText(), "one");
+
+    failed = false;
+    setEntryText("two");
+    pressKeys("Return");
+    ASSERT_TRUE(runUntil([&] { return failed && !webkit_web_view_is_loading(form_->View->webView()); }));
+    EXPECT_EQ(form_->Pages->selectedIndex(), 1);
+    EXPECT_EQ(entryText(), "two");
+    EXPECT_EQ(server_.requests(), Requests{"/s0?q=one"}) << "the next word went to the failing site";
+}
+
 TEST_F(MainFormTest, CtrlWithALetterReachesTheTabsAfterTheNinth)
 {
     start(17);
@@ -271,6 +364,29 @@ TEST_F(MainFormTest, TheInputMethodTakesItsKeysBeforeTheShortcutsAndTheSearch)
     pressKeys("Return");
     EXPECT_EQ(requestsOnceThereAre(1), Requests{"/s0?q=%E3%81%82"});
     EXPECT_EQ(history(), std::vector<std::string>{"\u3042"});
+}
+
+TEST_F(MainFormTest, CtrlKeysStayShortcutsWhenTheInputMethodOnlyEchoesThem)
+{
+    start(2);
+    // GTK's X input method: with no input method server it commits every key's character itself.
+    form_->WordEdit->get_entry()->property_im_module() = "xim";
+    setEntryText("one");
+    pressKeys("ctrl+2");
+    EXPECT_EQ(requestsOnceThereAre(1), Requests{"/s1?q=one"});
+    pressKeys("ctrl+1"); // the method would type 1 (Ctrl+2 it maps to no character)
+    EXPECT_EQ(requestsOnceThereAre(2), (Requests{"/s1?q=one", "/s0?q=one"}));
+    EXPECT_EQ(form_->Pages->selectedIndex(), 0);
+    const auto zoom = [&] { return webkit_web_view_get_zoom_level(form_->View->webView()); };
+    pressKeys("ctrl+plus");
+    ASSERT_TRUE(runUntil([&] { return zoom() > 1.0; })) << zoom();
+    pressKeys("ctrl+0");
+    ASSERT_TRUE(runUntil([&] { return zoom() == 1.0; })) << zoom();
+    EXPECT_EQ(entryText(), "one");
+
+    form_->WordEdit->get_entry()->set_position(-1);
+    runCommand({"xdotool", "type", "s"}); // keys without Ctrl are still the method's to type
+    ASSERT_TRUE(runUntil([&] { return entryText() == "ones"; })) << entryText();
 }
 
 TEST_F(MainFormTest, CtrlTabReentersTheWordBoxWithItsTextSelected)
@@ -351,7 +467,8 @@ TEST_F(MainFormTest, LookUpTakesTheLettersOfAWordAndSearchesTheWordBoxEitherWay)
         {"  hello world!  ", "hello world", "hello%20world"},
         {"e-mail", "", ""},
         {"12345", "", ""},
-        {"日本語", "", ""},
+        {"「日本語」", "日本語", "%E6%97%A5%E6%9C%AC%E8%AA%9E"},
+        {"１２３", "", ""}, // full-width digits
         {"one\r\ntwo", "one\r\ntwo", "one%20%20two"}, // in the URL, CR and LF are a space each
         {"\x83\x41", "A", "A"},                 // the second byte of a double-byte character is a letter
         {"", "", ""},

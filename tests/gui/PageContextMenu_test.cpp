@@ -11,7 +11,8 @@
 
 namespace {
 const char* const page = R"(<!doctype html><body style="font-size:30px">
-<p><span id="word">cherry</span> tart</p><p><a id="link" href="/elsewhere">a link</a></p></body>)";
+<p><span id="word">cherry</span> tart</p><p><a id="link" href="/elsewhere">a link</a></p>
+<p><span id="kanji">医者</span> <span id="number">2024</span></p><p id="blank" style="height:60px"></p></body>)";
 
 // The captions of the entries of the popup menu that is open now; empty when none is.
 std::vector<std::string> openMenuCaptions()
@@ -75,6 +76,62 @@ TEST_F(PageContextMenuTest, TheSelectionIsLookedUpFromTheMenu)
     ASSERT_TRUE(waitForPage("q=cherry"));
     EXPECT_EQ(word(), "cherry");
     EXPECT_TRUE(openMenuCaptions().empty());
+}
+
+TEST_F(PageContextMenuTest, ASelectionIsOfferedOnlyWhenItMakesAWordOfAnyScript)
+{
+    const struct {
+        const char* id;
+        const char* first; // the menu's first entry
+    } cases[] = {
+        {"kanji", "「医者」を調べる"},
+        {"number", "コピー(_C)"},
+        {"word", "「cherry」を調べる"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        evaluateInPage(view(), std::string("getSelection().selectAllChildren(document.getElementById('") + c.id + "')); 0");
+        ASSERT_TRUE(runUntil([&] { return !form_->selection.text().empty(); }));
+        openMenuAt(c.id);
+        EXPECT_EQ(openMenuCaptions().front(), c.first);
+        pressKeys("Escape");
+        ASSERT_TRUE(runUntil([] { return openMenuCaptions().empty(); }));
+    }
+    evaluateInPage(view(), "getSelection().selectAllChildren(document.getElementById('kanji')); 0");
+    openMenuAt("kanji");
+    pressKeys("Down");
+    pressKeys("Return");
+    ASSERT_TRUE(waitForPage("q=%E5%8C%BB%E8%80%85"));
+    EXPECT_EQ(word(), "医者");
+}
+
+TEST_F(PageContextMenuTest, EveryEntryShownHasACaptionOfOurOwn)
+{
+    const struct {
+        const char* id;
+        std::vector<std::string> captions;
+    } cases[] = {
+        {"blank", {"戻る(_B)", "進む(_F)", "再読み込み(_R)"}},
+        {"link", {"リンクのアドレスをコピー(_L)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        openMenuAt(c.id);
+        EXPECT_EQ(openMenuCaptions(), c.captions);
+        pressKeys("Escape");
+        ASSERT_TRUE(runUntil([] { return openMenuCaptions().empty(); }));
+    }
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(clipboard, "before", -1);
+    openMenuAt("link");
+    pressKeys("Down");
+    pressKeys("Return"); // the entry still does WebKit's work
+    EXPECT_TRUE(runUntil([&] {
+        gchar* text = gtk_clipboard_wait_for_text(clipboard);
+        const bool copied = text && std::string(text) == server_.url("/elsewhere");
+        g_free(text);
+        return copied;
+    }));
 }
 
 TEST_F(PageContextMenuTest, ALinkOffersNoNewWindowAndNoDownloadAndNoLookUpWithoutASelection)

@@ -37,6 +37,23 @@ TEST_F(PageSelectionTest, CtrlCCopiesThePageSelectionAndCtrlASelectsThePage)
     EXPECT_NE(form_->selection.text().find("hello world"), std::string::npos);
 }
 
+TEST_F(PageSelectionTest, CtrlCInTheWordBoxCopiesTheBoxsTextNotThePageSelection)
+{
+    open();
+    evaluateInPage(view(), "getSelection().selectAllChildren(document.getElementById('text')); 0");
+    ASSERT_TRUE(runUntil([&] { return form_->selection.text() == "hello world"; })) << form_->selection.text();
+    auto clipboard = Gtk::Clipboard::get();
+    clipboard->set_text("before");
+    Gtk::Entry* entry = form_->WordEdit->get_entry();
+    entry->grab_focus();
+    ASSERT_TRUE(runUntil([&] { return entry->has_focus(); }));
+    entry->set_text("typed");
+    entry->select_region(0, -1);
+    pressKeys("ctrl+c");
+    EXPECT_TRUE(runUntil([&] { return clipboard->wait_for_text() == "typed"; })) << clipboard->wait_for_text();
+    EXPECT_EQ(form_->selection.text(), "hello world") << "the page keeps its selection";
+}
+
 TEST_F(PageSelectionTest, ADoubleClickLooksTheWordUpOnlyWhenSwitchedOn)
 {
     for (const bool on : {false, true}) {

@@ -169,22 +169,26 @@ TEST_F(PrefFormTest, TheDoubleClickSwitchSitsBelowTheOtherFourAndStoresItsKey)
         "[Behavior]\nLookUpOnDoubleClick=0\nReadClipboard=1\nSearchOnFocus=1\nSearchOnDragEnter=1\nCallScript=1\n");
 }
 
-TEST_F(PrefFormTest, CancelAndTheTitleBarStoreNothing)
+TEST_F(PrefFormTest, CancelEscAndTheTitleBarStoreNothing)
 {
     const std::string stored = "[Behavior]\nReadClipboard=1\nSearchOnFocus=0\nSearchOnDragEnter=1\nCallScript=0\n";
     open(stored);
-    for (bool byTitleBar : {false, true}) {
+    // Esc first: keys need the keyboard focus, which a window shown again does not always get at once.
+    for (const char* way : {"Escape", "Cancel", "title bar"}) {
+        SCOPED_TRACE(way);
         show();
         form_->SearchOnDragEnterCheck->set_active(false);
         form_->CallScriptCheck->set_active(true);
-        if (byTitleBar)
-            form_->close();
-        else
+        if (way == std::string("Cancel"))
             form_->CancelButton->clicked();
-        EXPECT_TRUE(runUntil([&] { return !form_->get_visible(); })) << byTitleBar;
-        EXPECT_EQ(settings_->text(), stored) << byTitleBar;
+        else if (way == std::string("Escape"))
+            pressKeys("Escape");
+        else
+            form_->close();
+        EXPECT_TRUE(runUntil([&] { return !form_->get_visible(); }));
+        EXPECT_EQ(settings_->text(), stored);
         show();
-        EXPECT_EQ(checked(), (std::vector<bool>{true, false, true, false})) << byTitleBar;
+        EXPECT_EQ(checked(), (std::vector<bool>{true, false, true, false}));
         form_->hide();
     }
 }

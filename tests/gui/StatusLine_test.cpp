@@ -1,7 +1,7 @@
 #include "support/Loop.h"
 #include "support/PageFixture.h"
+#include "support/TestServer.h"
 
-#include <gio/gio.h>
 #include <gtkmm/container.h>
 #include <gtkmm/label.h>
 #include <webkit2/webkit2.h>
@@ -9,22 +9,6 @@
 #include <algorithm>
 
 namespace {
-// A port on 127.0.0.1 where nothing listens (it was free a moment ago).
-int closedPort()
-{
-    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
-    g_socket_bind(socket, any, TRUE, nullptr);
-    GSocketAddress* bound = g_socket_get_local_address(socket, nullptr);
-    const int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-    g_object_unref(bound);
-    g_object_unref(any);
-    g_object_unref(loopback);
-    g_object_unref(socket);
-    return port;
-}
-
 class StatusLineTest : public PageFixture {
 protected:
     void SetUp() override
@@ -67,7 +51,7 @@ TEST_F(StatusLineTest, LoadingThenEmptyALinkUnderThePointerAndAFailureCause)
     runCommand({"xdotool", "mousemove", std::to_string(elementPoint("plain").x), std::to_string(elementPoint("plain").y)});
     ASSERT_TRUE(runUntil([&] { return form_->statusLine.text().empty(); })) << form_->statusLine.text();
 
-    webkit_web_view_load_uri(view(), ("http://127.0.0.1:" + std::to_string(closedPort()) + "/").c_str());
+    webkit_web_view_load_uri(view(), ("http://127.0.0.1:" + std::to_string(refusingPort()) + "/").c_str());
     ASSERT_TRUE(runUntil([&] { return form_->statusLine.text() == "サイトが接続を拒否しました"; }))
         << form_->statusLine.text();
     runFor(300);

@@ -124,10 +124,13 @@ std::string shownWindowOf(pid_t pid)
 std::vector<std::string> shownWindowsTitled(const std::string& title)
 {
     if (!onWayland())
-        return xdotoolWindows({"--name", "^" + title + "$"});
+        return xdotoolWindows({"--name", "^(.* – )?" + title + "$"});
+    const std::string ending = " – " + title;
     std::vector<std::string> ids;
     for (const WestonWindow& window : westonWindows())
-        if (window.title == title)
+        if (window.title == title
+            || (window.title.size() > ending.size()
+                && window.title.compare(window.title.size() - ending.size(), ending.size(), ending) == 0))
             ids.push_back(window.id);
     return ids;
 }

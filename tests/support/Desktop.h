@@ -31,7 +31,8 @@ ScreenPoint surfacePosition(pid_t pid, const std::string& title);
 bool compositorOffers(const char* interface);
 
 // Windows as the display names them (X11 window ids; on Wayland Weston's surface ids), to compare:
-// a shown top-level window of the process ("" while there is none), the shown windows with that title, and
+// a shown top-level window of the process ("" while there is none), the shown windows with that title (or one
+// that ends in " – " and it, as the main window names its page), and
 // the window in front (on X11 the active one; on Wayland the top-most, which Weston makes the active one).
 std::string shownWindowOf(pid_t pid);
 std::vector<std::string> shownWindowsTitled(const std::string& title);

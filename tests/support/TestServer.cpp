@@ -2,7 +2,9 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 TestServer::TestServer() : server_(soup_server_new("server-header", "wordlark-test", nullptr))
 {
@@ -24,11 +26,22 @@ TestServer::TestServer() : server_(soup_server_new("server-header", "wordlark-te
 
 TestServer::~TestServer()
 {
+    release();
     soup_server_disconnect(server_);
     g_object_unref(server_);
 }
 
 void TestServer::serve(const std::string& path, const Page& page) { pages_[path] = page; }
+
+void TestServer::release()
+{
+    held_.clear();
+    for (SoupServerMessage* message : std::exchange(waiting_, {})) {
+        g_signal_handlers_disconnect_by_data(message, this);
+        soup_server_message_unpause(message);
+        g_object_unref(message);
+    }
+}
 
 void TestServer::handle(SoupServer*, SoupServerMessage* message, const char* path, void*, void* self)
 {
@@ -56,4 +69,33 @@ void TestServer::handle(SoupServer*, SoupServerMessage* message, const char* pat
     soup_server_message_set_status(message, page.status, nullptr);
     soup_server_message_set_response(message, page.contentType.c_str(), SOUP_MEMORY_COPY, page.body.data(),
         page.body.size());
+    if (server->held_.count(path)) {
+        soup_server_message_pause(message);
+        server->waiting_.push_back(SOUP_SERVER_MESSAGE(g_object_ref(message)));
+        // A navigation that was replaced closes its connection: its answer is not waited for any more.
+        g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* finished, TestServer* self) {
+            auto& waiting = self->waiting_;
+            const auto found = std::find(waiting.begin(), waiting.end(), finished);
+            if (found != waiting.end()) {
+                waiting.erase(found);
+                g_signal_handlers_disconnect_by_data(finished, self);
+                g_object_unref(finished);
+            }
+        }), server);
+    }
+}
+
+int refusingPort()
+{
+    GSocket* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
+    g_socket_bind(socket, any, TRUE, nullptr);
+    GSocketAddress* bound = g_socket_get_local_address(socket, nullptr);
+    const int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
+    g_object_unref(bound);
+    g_object_unref(any);
+    g_object_unref(loopback);
+    g_object_unref(socket);
+    return port;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
         serve(path, page);
     }
 
+    // Requests for path get their answer only once release() is called: a site that is slow to answer.
+    void hold(const std::string& path) { held_.insert(path); }
+    // Sends the answers held so far; from now on every request is answered at once.
+    void release();
+
     // "http://127.0.0.1:PORT" without a trailing slash.
     const std::string& base() const { return base_; }
     std::string url(const std::string& pathAndQuery) const { return base_ + pathAndQuery; }
@@ -45,4 +51,9 @@ private:
     std::string base_;
     std::map<std::string, Page> pages_;
     std::vector<std::string> requests_;
+    std::set<std::string> held_;
+    std::vector<SoupServerMessage*> waiting_; // held answers, each with a reference
 };
+
+// A port on 127.0.0.1 where nothing listens (it was free a moment ago): connections to it are refused.
+int refusingPort();

@@ -3,7 +3,7 @@
 #include "app/FormBuilder.h"
 #include "app/FormResources.h"
 #include "app/PrefForm.h"
-#include "platform/DragDrop.h"
+#include "platform/dragdrop/DragDrop.h"
 #include "settings/Preferences.h"
 
 #include <gdkmm/pixbuf.h>
@@ -36,7 +36,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       PrefButton(widgetOf<Gtk::Button>(builder, "PrefButton")),
       BackButton(widgetOf<Gtk::Button>(builder, "BackButton")),
       ForwardButton(widgetOf<Gtk::Button>(builder, "ForwardButton")),
-      View(new WebView(*widgetOf<Gtk::Box>(builder, "View"))),
+      View(new WebView(*widgetOf<Gtk::Box>(builder, "View"), webContext.get(), &WebContext::isOwnPage)),
       Events(new AppEvents),
       navigation(View->webView(), *BackButton, *ForwardButton),
       zoom(View->webView()),
@@ -55,6 +55,12 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       close_(*this, [this] { scriptOnLoad_.stop(); }), // a run waiting for its page ends now, with no box
       downloads_(View->webView()),
       navigationPolicy_(View->webView(), desktopHandOff),
+      lostPage_(*View),
+      // Who decides first: a click that the user sends to the desktop's browser goes there before anything else
+      // looks at it; the failure page notes the address being asked for (it decides nothing); a download is
+      // refused before the top-level rule would refuse or hand over its address.
+      policies_(View->webView(), {PolicyChain::step(links), PolicyChain::step(failurePage),
+          PolicyChain::step(downloads_), PolicyChain::step(navigationPolicy_)}),
       viewName_(View->webView()),
       title_(*this),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
@@ -85,7 +91,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     signal_show().connect(sigc::mem_fun(*this, &TMainFormUI::FormShow));
     Pages->signalChange().connect(sigc::mem_fun(*this, &TMainFormUI::PagesChange));
     View->signalDocumentComplete().connect(sigc::mem_fun(*this, &TMainFormUI::ViewDocumentComplete));
-    View->signalPageLost().connect([this](PageLoss cause) {
+    View->signalPageLost().connect([this](PageLoss cause, const std::string&) {
         broker_.forgetLastRequest();
         // The look-up that waited for the page replaces its message page at once: the bar says what happened.
         if (cause == PageLoss::notAnswering)

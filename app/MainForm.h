@@ -8,6 +8,7 @@
 #include "browser/FailurePage.h"
 #include "browser/DesktopHandOff.h"
 #include "browser/LinkPolicy.h"
+#include "browser/LostPage.h"
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
 #include "browser/PageContextMenu.h"
@@ -15,20 +16,22 @@
 #include "browser/SiteScriptOnLoad.h"
 #include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
+#include "browser/WebContext.h"
 #include "browser/WindowTitle.h"
 #include "browser/ZoomLevel.h"
-#include "platform/AppEvents.h"
-#include "platform/Clipboard.h"
-#include "platform/DesktopColorScheme.h"
-#include "platform/DownloadRefusal.h"
-#include "platform/FocusOrder.h"
-#include "platform/PageSelection.h"
-#include "platform/ScaledLayout.h"
-#include "platform/TabControl.h"
-#include "platform/WebView.h"
-#include "platform/WebViewFocusRing.h"
-#include "platform/WebViewTabHandOff.h"
-#include "platform/WindowColorScheme.h"
+#include "platform/desktop/AppEvents.h"
+#include "platform/desktop/Clipboard.h"
+#include "browser/DownloadRefusal.h"
+#include "platform/forms/FocusOrder.h"
+#include "browser/PageSelection.h"
+#include "platform/forms/ScaledLayout.h"
+#include "platform/forms/TabControl.h"
+#include "platform/webview/PolicyChain.h"
+#include "platform/webview/WebView.h"
+#include "platform/webview/WebViewFocusRing.h"
+#include "platform/webview/WebViewTabHandOff.h"
+#include "platform/desktop/DesktopColorScheme.h"
+#include "platform/desktop/WindowColorScheme.h"
 #include "search/SearchBroker.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -59,6 +62,7 @@ public:
     Gtk::Button* PrefButton;
     Gtk::Button* BackButton;
     Gtk::Button* ForwardButton;
+    WebContext webContext; // the view's: data folders, sandbox, the program's own pages
     boost::scoped_ptr<WebView> View;
     boost::scoped_ptr<AppEvents> Events;
 
@@ -93,6 +97,8 @@ private:
     WindowClose close_;
     DownloadRefusal downloads_;
     NavigationPolicy navigationPolicy_;
+    LostPage lostPage_;
+    PolicyChain policies_;
     ViewAccessibleName viewName_;
     WindowTitle title_;
     FocusOrder focusOrder_;

@@ -1,7 +1,7 @@
 #pragma once
 #include "app/ShortcutKeyRow.h"
-#include "platform/FocusOrder.h"
-#include "platform/ScaledLayout.h"
+#include "platform/forms/FocusOrder.h"
+#include "platform/forms/ScaledLayout.h"
 
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>

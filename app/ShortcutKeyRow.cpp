@@ -4,7 +4,7 @@
 #include "app/GlobalShortcut.h"
 #include "app/GnomeKeybinding.h"
 #include "app/XfceKeybinding.h"
-#include "platform/MessageBox.h"
+#include "platform/desktop/MessageBox.h"
 #include "platform/core/ExePath.h"
 
 #include <gio/gio.h>

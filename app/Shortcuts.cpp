@@ -1,6 +1,6 @@
 #include "app/Shortcuts.h"
 
-#include "platform/AppEvents.h"
+#include "platform/desktop/AppEvents.h"
 
 #include <gtkmm/window.h>
 

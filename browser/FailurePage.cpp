@@ -1,7 +1,7 @@
 #include "browser/FailurePage.h"
 
 #include "browser/LoadFailure.h"
-#include "platform/MessagePage.h"
+#include "browser/MessagePage.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>
@@ -16,7 +16,6 @@ bool isWebAddress(const std::string& uri)
 FailurePage::FailurePage(WebKitWebView* view, std::function<std::string()> siteName, int answerSeconds)
     : view_(view), siteName_(std::move(siteName)), answerSeconds_(answerSeconds)
 {
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
     g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(onTlsErrors), this);
@@ -52,13 +51,13 @@ void FailurePage::show(const std::string& uri, const std::string& cause)
 
 void FailurePage::refuse(const std::string& uri) { show(uri, loadSchemeCause(uri)); }
 
-int FailurePage::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, int type, FailurePage* self)
+bool FailurePage::decide(WebKitPolicyDecision* decision, int type)
 {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         WebKitNavigationAction* action
             = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        self->requestedUri_ = uri ? uri : "";
+        requestedUri_ = uri ? uri : "";
     }
     return FALSE; // decides nothing
 }

@@ -27,10 +27,12 @@ public:
     // Shows why the view did not load uri, an address that is not http or https.
     void refuse(const std::string& uri);
 
+    // Its step of the view's policy chain (platform/webview/PolicyChain): true when it decided.
+    bool decide(WebKitPolicyDecision* decision, int type);
+
 private:
     void show(const std::string& uri, const std::string& cause);
     void stopTimer();
-    static int onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, FailurePage* self);
     static void onLoadChanged(WebKitWebView* view, int event, FailurePage* self);
     static int onLoadFailed(WebKitWebView* view, int event, const char* failingUri, GError* error, FailurePage* self);
     static int onTlsErrors(WebKitWebView* view, const char* failingUri, GTlsCertificate* certificate, int errors,

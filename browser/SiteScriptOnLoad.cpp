@@ -1,6 +1,6 @@
 #include "browser/SiteScriptOnLoad.h"
 
-#include "platform/WebView.h"
+#include "platform/webview/WebView.h"
 #include "settings/Preferences.h"
 
 #include <utility>

@@ -30,12 +30,13 @@ TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       SearchOnDragEnterCheck(widgetOf<Gtk::CheckButton>(builder, "SearchOnDragEnterCheck")),
       CallScriptCheck(widgetOf<Gtk::CheckButton>(builder, "CallScriptCheck")),
       LookUpOnDoubleClickCheck(widgetOf<Gtk::CheckButton>(builder, "LookUpOnDoubleClickCheck")),
+      KeepHistoryCheck(widgetOf<Gtk::CheckButton>(builder, "KeepHistoryCheck")),
       ShortcutKeyLabel(widgetOf<Gtk::Label>(builder, "ShortcutKeyLabel")),
       ShortcutKeyButton(widgetOf<Gtk::Button>(builder, "ShortcutKeyButton")),
       ShortcutKey(*this, *ShortcutKeyLabel, *ShortcutKeyButton),
       focusOrder_(*widgetOf<Gtk::Fixed>(builder, "GroupBox1Area"),
           {OKButton, CancelButton, ReadClipboardCheck, SearchOnFocusCheck, SearchOnDragEnterCheck, CallScriptCheck,
-              LookUpOnDoubleClickCheck, ShortcutKeyButton}),
+              LookUpOnDoubleClickCheck, KeepHistoryCheck, ShortcutKeyButton}),
       scaledLayout_(*this)
 {
     signal_show().connect(sigc::mem_fun(*this, &TPrefFormUI::FormShow));
@@ -77,6 +78,7 @@ void TPrefFormUI::FormShow()
     SearchOnDragEnterCheck->set_active(preferences.searchOnDragEnter());
     CallScriptCheck->set_active(preferences.callScript());
     LookUpOnDoubleClickCheck->set_active(preferences.lookUpOnDoubleClick());
+    KeepHistoryCheck->set_active(preferences.keepHistory());
     ShortcutKey.refresh();
 }
 
@@ -98,6 +100,7 @@ void TPrefFormUI::OKButtonClick()
     preferences.setSearchOnDragEnter(SearchOnDragEnterCheck->get_active());
     preferences.setCallScript(CallScriptCheck->get_active());
     preferences.setLookUpOnDoubleClick(LookUpOnDoubleClickCheck->get_active());
+    preferences.setKeepHistory(KeepHistoryCheck->get_active());
     hide();
 }
 

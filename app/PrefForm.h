@@ -29,6 +29,7 @@ public:
     Gtk::CheckButton* SearchOnDragEnterCheck;
     Gtk::CheckButton* CallScriptCheck;
     Gtk::CheckButton* LookUpOnDoubleClickCheck;
+    Gtk::CheckButton* KeepHistoryCheck;
     Gtk::Label* ShortcutKeyLabel;
     Gtk::Button* ShortcutKeyButton;
     // The key for looking up the selected word, set by the desktop's own means.

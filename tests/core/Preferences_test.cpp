@@ -307,6 +307,9 @@ TEST_F(PreferencesTest, ZoomIsAnIntegerBroughtIntoRangeAndDoubleClickLookUpAFlag
     EXPECT_EQ(std::string(catalogue) + "\r\n[Behavior]\r\nZoom=300\r\nLookUpOnDoubleClick=1\r\n", readBytes(path_));
     preferences.setZoom(90);
     EXPECT_NE(std::string::npos, readBytes(path_).find("\r\nZoom=90\r\nLookUpOnDoubleClick=1\r\n"));
+    preferences.setZoom(20);
+    EXPECT_EQ(50, preferences.zoom());
+    EXPECT_NE(std::string::npos, readBytes(path_).find("\r\nZoom=50\r\nLookUpOnDoubleClick=1\r\n"));
 }
 
 TEST_F(PreferencesTest, TheColourSchemeIsOneOfThreeNumbersAndAnyOtherFollowsTheDesktop)

@@ -246,8 +246,10 @@ void writeSiteEntries(const std::string& path, const std::vector<SiteEntry>& ent
     for (const SiteEntry& entry : entries)
         if (const std::string problem = siteEntryProblem(entry); !problem.empty())
             throw std::invalid_argument(problem);
-    // The file as a reader takes it, to tell which lines already say what they should.
+    // The file as a reader takes it, to tell which lines already say what they should. Read now: the update
+    // holds the file's lock while it edits, and a reader waits for that lock.
     const IniFile asRead(path);
+    asRead.ReadString(sitesSection, "NumSites", "");
     try {
         updateFile(path, [&](const std::string& bytes) {
             const std::optional<EncodedText> text = EncodedText::decode(bytes);

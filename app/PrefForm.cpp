@@ -30,11 +30,12 @@ TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       SearchOnDragEnterCheck(widgetOf<Gtk::CheckButton>(builder, "SearchOnDragEnterCheck")),
       CallScriptCheck(widgetOf<Gtk::CheckButton>(builder, "CallScriptCheck")),
       LookUpOnDoubleClickCheck(widgetOf<Gtk::CheckButton>(builder, "LookUpOnDoubleClickCheck")),
+      KeepHistoryCheck(widgetOf<Gtk::CheckButton>(builder, "KeepHistoryCheck")),
       ColorSchemeCombo(widgetOf<Gtk::ComboBoxText>(builder, "ColorSchemeCombo")),
       EditSitesButton(widgetOf<Gtk::Button>(builder, "EditSitesButton")),
       focusOrder_(*widgetOf<Gtk::Fixed>(builder, "GroupBox1Area"),
           {OKButton, CancelButton, ReadClipboardCheck, SearchOnFocusCheck, SearchOnDragEnterCheck, CallScriptCheck,
-              LookUpOnDoubleClickCheck, ColorSchemeCombo, EditSitesButton}),
+              LookUpOnDoubleClickCheck, KeepHistoryCheck, ColorSchemeCombo, EditSitesButton}),
       scaledLayout_(*this)
 {
     signal_show().connect(sigc::mem_fun(*this, &TPrefFormUI::FormShow));
@@ -77,6 +78,7 @@ void TPrefFormUI::FormShow()
     SearchOnDragEnterCheck->set_active(preferences.searchOnDragEnter());
     CallScriptCheck->set_active(preferences.callScript());
     LookUpOnDoubleClickCheck->set_active(preferences.lookUpOnDoubleClick());
+    KeepHistoryCheck->set_active(preferences.keepHistory());
     ColorSchemeCombo->set_active(preferences.colorScheme());
 }
 
@@ -98,6 +100,7 @@ void TPrefFormUI::OKButtonClick()
     preferences.setSearchOnDragEnter(SearchOnDragEnterCheck->get_active());
     preferences.setCallScript(CallScriptCheck->get_active());
     preferences.setLookUpOnDoubleClick(LookUpOnDoubleClickCheck->get_active());
+    preferences.setKeepHistory(KeepHistoryCheck->get_active());
     // A key the file may not have yet: written only when the choice changed.
     if (ColorSchemeCombo->get_active_row_number() != preferences.colorScheme())
         preferences.setColorScheme(ColorSchemeCombo->get_active_row_number());

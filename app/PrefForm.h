@@ -1,7 +1,7 @@
 #pragma once
 #include "app/SiteEditor.h"
-#include "platform/FocusOrder.h"
-#include "platform/ScaledLayout.h"
+#include "platform/forms/FocusOrder.h"
+#include "platform/forms/ScaledLayout.h"
 
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
@@ -31,6 +31,7 @@ public:
     Gtk::CheckButton* SearchOnDragEnterCheck;
     Gtk::CheckButton* CallScriptCheck;
     Gtk::CheckButton* LookUpOnDoubleClickCheck;
+    Gtk::CheckButton* KeepHistoryCheck;
     Gtk::ComboBoxText* ColorSchemeCombo;
     Gtk::Button* EditSitesButton;
 

@@ -12,6 +12,7 @@
 #include "browser/NavigationPolicy.h"
 #include "browser/PageContextMenu.h"
 #include "browser/SiteScriptOnLoad.h"
+#include "browser/StartPage.h"
 #include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
 #include "browser/WindowTitle.h"
@@ -71,6 +72,7 @@ public:
     PageSelection selection;
     PageContextMenu contextMenu;
     FailurePage failurePage;
+    StartPage startPage;
     WordBox wordBox;
     // The activation routine, and the words handed over on the command line.
     ClipboardLookUp clipboardLookUp;

@@ -160,3 +160,5 @@ Site Preferences::loadSite(std::int32_t number)
     }
     return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_, *encoding);
 }
+
+const std::string& Preferences::filePath() const { return iniFile_->fileName(); }

@@ -35,6 +35,8 @@ public:
     int colorScheme() const { return colorScheme_; }
     // Borrowed; never null; valid until the store is destroyed.
     const SiteList* sites() const { return siteList_.get(); }
+    // The settings file's full path.
+    const std::string& filePath() const;
 
     void setReadClipboard(bool value);
     void setSearchOnFocus(bool value);

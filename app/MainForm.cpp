@@ -66,6 +66,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       scaledLayout_(*this),
       desktopColorScheme_(sessionBus()),
       colorScheme_(desktopColorScheme_, ColorSchemeChoice(Preferences::instance().colorScheme())),
+      sitePage_(View->webView()),
       shortcuts_(*Events, *this, [this] { return Pages->count(); },
           [this] { return gtk_widget_has_focus(GTK_WIDGET(View->webView())) != FALSE; })
 {
@@ -145,6 +146,7 @@ void TMainFormUI::search()
 {
     const std::string word = wordBox.text();
     const SearchRequest request(Pages->selectedIndex(), word);
+    showSitePage(request.siteId);
     if (const Site* site = siteAt(request.siteId); site && !site->holds(word))
         statusLine.showNote(wordNotSentNote(site->name(), site->encoding()));
     else if (broker_.search(request))
@@ -192,6 +194,7 @@ void TMainFormUI::ViewResultPageShown(const SearchRequest& request)
 {
     // The word box and the tab name what the page shows, and Enter on them does not load it again.
     Pages->setSelectedIndex(request.siteId);
+    showSitePage(request.siteId);
     wordBox.setText(request.word);
     broker_.remember(request);
     viewName_.searched(broker_.sites(), request);
@@ -201,6 +204,12 @@ const Site* TMainFormUI::siteAt(int index) const
 {
     const SiteList& sites = broker_.sites();
     return index >= 0 && std::size_t(index) < sites.size() ? &sites[index] : nullptr;
+}
+
+void TMainFormUI::showSitePage(int siteId)
+{
+    zoom.showSite(siteId);
+    sitePage_.showSite(siteAt(siteId));
 }
 
 std::string TMainFormUI::selectedSiteName() const

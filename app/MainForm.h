@@ -11,6 +11,7 @@
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
 #include "browser/PageContextMenu.h"
+#include "browser/SitePageSettings.h"
 #include "browser/SiteScriptOnLoad.h"
 #include "browser/StartPage.h"
 #include "browser/StatusLine.h"
@@ -85,6 +86,8 @@ private:
     void ViewResultPageShown(const SearchRequest& request);
     std::string selectedSiteName() const;
     const Site* siteAt(int index) const; // null outside the list
+    // The site's zoom, style sheets and user agent for its page, before it is asked for or as it is shown again.
+    void showSitePage(int siteId);
 
     SearchBroker broker_;
     DropAcceptor acceptor_;
@@ -101,6 +104,7 @@ private:
     ScaledLayout scaledLayout_; // the form description's geometry, grown with the text scale
     DesktopColorScheme desktopColorScheme_;
     WindowColorScheme colorScheme_;
+    SitePageSettings sitePage_;
     Shortcuts shortcuts_; // last: the window's own keys come after everything else's
 };
 

@@ -1,8 +1,10 @@
 #include "browser/ZoomLevel.h"
 
+#include "platform/ScaledLayout.h"
 #include "settings/Preferences.h"
 
 #include <glibmm/exceptionhandler.h>
+#include <gtkmm/settings.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -16,11 +18,27 @@ constexpr int defaultPercent = 100;
 
 ZoomLevel::ZoomLevel(WebKitWebView* view) : view_(view), percent_(Preferences::instance().zoom())
 {
-    webkit_web_view_set_zoom_level(view_, percent_ / 100.0);
+    apply();
     g_signal_connect(view_, "scroll-event", G_CALLBACK(onScroll), this);
+    textScaleChanged_ = Gtk::Settings::get_default()->property_gtk_xft_dpi().signal_changed().connect([this] { apply(); });
 }
 
-ZoomLevel::~ZoomLevel() { g_signal_handlers_disconnect_by_data(view_, this); }
+ZoomLevel::~ZoomLevel()
+{
+    textScaleChanged_.disconnect();
+    g_signal_handlers_disconnect_by_data(view_, this);
+}
+
+void ZoomLevel::showSite(std::int32_t siteId)
+{
+    const Preferences& preferences = Preferences::instance();
+    const SiteList& sites = *preferences.sites();
+    siteId_ = siteId >= 0 && static_cast<std::size_t>(siteId) < sites.size() ? siteId : -1;
+    percent_ = siteId_ >= 0 ? preferences.zoomOf(sites[static_cast<std::size_t>(siteId_)]) : preferences.zoom();
+    apply();
+}
+
+void ZoomLevel::apply() { webkit_web_view_set_zoom_level(view_, percent_ / 100.0 * ScaledLayout::textScaleFactor()); }
 
 int ZoomLevel::nextStep(int percent, int direction)
 {
@@ -43,8 +61,12 @@ void ZoomLevel::setPercent(int percent)
     if (percent == percent_)
         return;
     percent_ = percent;
-    webkit_web_view_set_zoom_level(view_, percent_ / 100.0);
-    Preferences::instance().setZoom(percent_);
+    apply();
+    // Without a site (no tabs) the zoom of every site is what there is to change.
+    if (siteId_ >= 0)
+        Preferences::instance().setSiteZoom(siteId_, percent_);
+    else
+        Preferences::instance().setZoom(percent_);
 }
 
 int ZoomLevel::onScroll(WebKitWebView*, GdkEventScroll* event, ZoomLevel* self)

@@ -1,17 +1,24 @@
 #pragma once
 // The page zoom: steps between 50 % and 300 % with Ctrl+plus / Ctrl+minus / Ctrl+0 and Ctrl+wheel over the
-// page, one level for every site, kept in the settings file.
+// page. Each site has its own once it is changed there (kept as its SiteN.Zoom); the others take the zoom of every
+// site (Behavior.Zoom). The page is shown at the zoom times the desktop's text scale.
+#include <sigc++/connection.h>
+
+#include <cstdint>
+
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GdkEventScroll GdkEventScroll;
 
 class ZoomLevel {
 public:
-    // Applies the stored level to view at once.
+    // Applies the zoom of every site to view at once.
     explicit ZoomLevel(WebKitWebView* view);
     ~ZoomLevel();
     ZoomLevel(const ZoomLevel&) = delete;
     ZoomLevel& operator=(const ZoomLevel&) = delete;
 
+    // The site whose page is shown (or comes next), -1 for none: its zoom applies at once, and the keys change it.
+    void showSite(std::int32_t siteId);
     void zoomIn();
     void zoomOut();
     void reset();
@@ -22,8 +29,11 @@ public:
 
 private:
     void setPercent(int percent);
+    void apply();
     static int onScroll(WebKitWebView* view, GdkEventScroll* event, ZoomLevel* self);
 
     WebKitWebView* view_;
+    std::int32_t siteId_ = -1;
     int percent_;
+    sigc::connection textScaleChanged_;
 };

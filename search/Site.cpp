@@ -5,6 +5,7 @@
 #include <glib.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -88,6 +89,26 @@ std::string readScriptBytes(const std::string& path)
     }
     raw.resize(kept);
     return raw;
+}
+
+// The first of folders that holds the file name (relative, with "/" or "\\"), else its place in the last one.
+std::string pathIn(const std::vector<std::string>& folders, const std::string& name)
+{
+    std::string relative = name;
+    // Catalogues from Windows name sub-folders with backslashes.
+    for (char& c : relative) {
+        if (c == '\\')
+            c = '/';
+    }
+    std::string path;
+    for (std::string folder : folders) {
+        if (folder.empty() || folder.back() != '/')
+            folder += '/';
+        path = folder + relative;
+        if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
+            break;
+    }
+    return path;
 }
 
 // Where the first "*" stands decides which of the word's characters would change the address's structure there.
@@ -194,10 +215,19 @@ URLString widen(const std::string& narrow)
 }
 
 Site::Site(std::int32_t id, const std::string& name, const URLString& urlTemplate, const std::string& scriptName,
-    const std::vector<std::string>& scriptFolders, const WordEncoding& encoding)
-    : id_(id), name_(name), urlTemplate_(urlTemplate), encoding_(encoding)
+    const std::vector<std::string>& scriptFolders, const SitePageKeys& keys)
+    : id_(id), name_(name), urlTemplate_(urlTemplate), keys_(keys)
 {
-    loadScript(scriptName, scriptFolders.empty() ? std::vector<std::string>{exeDirectory()} : scriptFolders);
+    const std::vector<std::string> folders = scriptFolders.empty() ? std::vector<std::string>{exeDirectory()} : scriptFolders;
+    loadScript(scriptName, folders);
+    loadStyle(folders);
+}
+
+Site Site::withZoom(std::optional<std::int32_t> percent) const
+{
+    Site site = *this;
+    site.keys_.zoom = percent;
+    return site;
 }
 
 std::optional<URLString> Site::queryURL(const std::string& word) const
@@ -209,10 +239,10 @@ std::optional<URLString> Site::queryURL(const std::string& word) const
     URLString url = urlTemplate_.substr(0, pos);
     const WordPlace place = placeOf(urlTemplate_, pos);
     // A host name is the same in every character set of a page.
-    if (encoding_.isUtf8() || place == WordPlace::AsItIs) {
+    if (keys_.encoding.isUtf8() || place == WordPlace::AsItIs) {
         url += wordAt(place, widen(word));
     } else {
-        const std::optional<URLString> encoded = encodedWordAt(place, withLineBreaksAsSpaces(word), encoding_);
+        const std::optional<URLString> encoded = encodedWordAt(place, withLineBreaksAsSpaces(word), keys_.encoding);
         if (!encoded)
             return std::nullopt;
         url += *encoded;
@@ -225,21 +255,7 @@ void Site::loadScript(const std::string& scriptName, const std::vector<std::stri
 {
     if (scriptName.empty())
         return;
-    std::string relative = scriptName;
-    // Catalogues from Windows name sub-folders with backslashes.
-    for (char& c : relative) {
-        if (c == '\\')
-            c = '/';
-    }
-    std::string path;
-    for (std::string folder : scriptFolders) {
-        if (folder.empty() || folder.back() != '/')
-            folder += '/';
-        path = folder + relative;
-        if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
-            break;
-    }
-    const std::string bytes = readScriptBytes(path);
+    const std::string bytes = readScriptBytes(pathIn(scriptFolders, scriptName));
 
     bool valid = true;
     std::u16string decoded = decodeUtf8(bytes, valid);
@@ -253,4 +269,19 @@ void Site::loadScript(const std::string& scriptName, const std::vector<std::stri
     script_.reserve(bytes.size());
     for (const char c : bytes)
         script_.push_back(static_cast<unsigned char>(c));
+}
+
+void Site::loadStyle(const std::vector<std::string>& folders)
+{
+    if (keys_.styleName.empty())
+        return;
+    const std::string path = pathIn(folders, keys_.styleName);
+    if (!g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) {
+        std::fprintf(stderr, "Site%d.Style: no style sheet \"%s\" in the settings file's folder or the samples\n",
+            static_cast<int>(id_), keys_.styleName.c_str());
+        return;
+    }
+    style_ = readScriptBytes(path);
+    if (g_str_has_prefix(style_.c_str(), "\xEF\xBB\xBF"))
+        style_.erase(0, 3);
 }

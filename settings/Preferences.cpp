@@ -8,6 +8,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <limits>
 
 #include <cstdio>
 #include <memory>
@@ -116,6 +117,17 @@ void Preferences::setLookUpOnDoubleClick(bool value)
     iniFile_->WriteBool(behaviorSection, "LookUpOnDoubleClick", value);
 }
 
+void Preferences::setSiteZoom(std::int32_t siteId, int percent)
+{
+    SiteList& sites = *siteList_;
+    if (siteId < 0 || static_cast<std::size_t>(siteId) >= sites.size())
+        return;
+    const std::int32_t zoom = std::clamp(percent, minZoom, maxZoom);
+    // In memory first, as the other setters do: a failed write leaves the page as the user made it.
+    sites[static_cast<std::size_t>(siteId)] = sites[static_cast<std::size_t>(siteId)].withZoom(zoom);
+    iniFile_->WriteInteger(sitesSection, "Site" + std::to_string(siteId) + ".Zoom", zoom);
+}
+
 void Preferences::setColorScheme(int scheme)
 {
     colorScheme_ = validColorScheme(scheme);
@@ -158,7 +170,17 @@ Site Preferences::loadSite(std::int32_t number)
             iniFile_->fileName().c_str(), prefix.c_str(), encodingName.c_str());
         encoding = WordEncoding();
     }
-    return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_, *encoding);
+    SitePageKeys keys;
+    keys.encoding = *encoding;
+    // Whole-value integers as elsewhere: a zoom that is not one is no zoom of the site's own.
+    constexpr std::int32_t noZoom = std::numeric_limits<std::int32_t>::min();
+    const std::int32_t zoom = iniFile_->ReadInteger(sitesSection, prefix + "Zoom", noZoom);
+    if (zoom != noZoom)
+        keys.zoom = std::clamp(zoom, minZoom, maxZoom);
+    keys.styleName = iniFile_->ReadString(sitesSection, prefix + "Style", "");
+    keys.forcedDark = iniFile_->ReadBool(sitesSection, prefix + "Dark", false);
+    keys.userAgent = iniFile_->ReadString(sitesSection, prefix + "UserAgent", "");
+    return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_, keys);
 }
 
 const std::string& Preferences::filePath() const { return iniFile_->fileName(); }

@@ -48,6 +48,10 @@ public:
     void setZoom(int percent);
     void setLookUpOnDoubleClick(bool value);
     void setColorScheme(int scheme);
+    // The zoom of one site only (brought into range), kept as its SiteN.Zoom; an index outside the list is none.
+    void setSiteZoom(std::int32_t siteId, int percent);
+    // The zoom that a site's pages get: its own, else the zoom of every site.
+    int zoomOf(const Site& site) const { return site.zoom().value_or(zoom_); }
 
     static constexpr std::int32_t minZoom = 50;
     static constexpr std::int32_t maxZoom = 300;

@@ -49,14 +49,19 @@ void SettingsLocation::createFromSampleIfMissing() const
     gsize length = 0;
     GError* error = nullptr;
     const std::string folder = folderOf(iniPath);
-    const std::string partial = iniPath + ".new";
+    // A name that only the program makes, so that no file of the user's is taken for it.
+    std::string partial = folder + "/." + iniPath.substr(folder.size() + 1) + ".wltmp-XXXXXX";
+    int fd = -1;
     bool done = g_file_get_contents(samplePath.c_str(), &contents, &length, &error)
-        && g_mkdir_with_parents(folder.c_str(), 0700) == 0
-        && g_file_set_contents(partial.c_str(), contents, gssize(length), &error)
-        // A link, unlike a rename, never replaces a settings file that another start made meanwhile.
-        && (::link(partial.c_str(), iniPath.c_str()) == 0 || g_file_test(iniPath.c_str(), G_FILE_TEST_EXISTS));
+        && g_mkdir_with_parents(folder.c_str(), 0700) == 0 && (fd = g_mkstemp(partial.data())) >= 0
+        && ::write(fd, contents, length) == static_cast<ssize_t>(length) && ::fsync(fd) == 0;
+    if (fd >= 0)
+        done = ::close(fd) == 0 && done;
+    // A link, unlike a rename, never replaces a settings file that another start made meanwhile.
+    done = done && (::link(partial.c_str(), iniPath.c_str()) == 0 || g_file_test(iniPath.c_str(), G_FILE_TEST_EXISTS));
     g_free(contents);
-    g_unlink(partial.c_str());
+    if (fd >= 0)
+        g_unlink(partial.c_str());
     if (!done)
         std::fprintf(stderr, "%s を %s から作れません: %s\n", iniPath.c_str(), samplePath.c_str(),
             error ? error->message : g_strerror(errno));

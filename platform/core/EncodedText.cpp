@@ -44,7 +44,9 @@ std::optional<IniEdit> EncodedText::inBytes(const IniEdit& edit) const
     const std::optional<std::string> before = converted(text.substr(0, edit.offset), encoding, "UTF-8");
     const std::optional<std::string> removed = converted(text.substr(edit.offset, edit.removed), encoding, "UTF-8");
     const std::optional<std::string> inserted = converted(edit.inserted, encoding, "UTF-8");
-    if (!before || !removed || !inserted)
+    const std::optional<std::string> filler = converted(edit.filler, encoding, "UTF-8");
+    const std::optional<std::string> room = converted(text.substr(edit.offset, edit.room), encoding, "UTF-8");
+    if (!before || !removed || !inserted || !filler || !room)
         return std::nullopt;
-    return IniEdit{byteOrderMarkSize + before->size(), removed->size(), *inserted};
+    return IniEdit{byteOrderMarkSize + before->size(), removed->size(), *inserted, *filler, edit.room ? room->size() : 0};
 }

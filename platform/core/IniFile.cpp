@@ -7,16 +7,49 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-// A value as a read gives it: without one pair of matching quotes around it, at most 2047 bytes.
+// A value as a read gives it: without one pair of matching quotes around it, at most 2047 bytes. UTF-8 text is cut
+// before a character that does not fit whole; other bytes (a narrow code page) at the limit.
 std::string valueAsRead(std::string_view value)
 {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    return std::string(value.substr(0, IniFile::maxValueLength));
+    constexpr std::size_t limit = IniFile::maxValueLength;
+    if (value.size() <= limit)
+        return std::string(value);
+    const gchar* validEnd = nullptr;
+    g_utf8_validate(value.data(), static_cast<gssize>(std::min(value.size(), limit + 4)), &validEnd);
+    std::size_t cut = limit;
+    if (static_cast<std::size_t>(validEnd - value.data()) >= limit) {
+        while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80)
+            --cut;
+    }
+    return std::string(value.substr(0, cut));
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// Why a name could not be found again by a read (it would be trimmed, taken for a comment, or not be a key at
+// all), or nothing when it can.
+std::optional<std::string> unreadableName(const std::string& section, const std::string& key)
+{
+    const auto trimmedAway = [](const std::string& name) {
+        return !name.empty() && (isBlank(name.front()) || isBlank(name.back()));
+    };
+    if (trimmedAway(section))
+        return "セクションの名前「" + section + "」は前後に空白があるため読み戻せません";
+    if (key.empty())
+        return std::string("キーの名前が空です");
+    if (trimmedAway(key))
+        return "キーの名前「" + key + "」は前後に空白があるため読み戻せません";
+    if (key.front() == ';' || key.front() == '[')
+        return "キーの名前「" + key + "」は「" + key.front() + "」で始まるため読み戻せません";
+    return std::nullopt;
 }
 
 const char* const undecodableText = "UTF-16 として読めない文字があります";
@@ -134,6 +167,9 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
     WL_ASSERT(section.find_first_of("\r\n]") == std::string::npos);
     WL_ASSERT(key.find_first_of("\r\n=") == std::string::npos);
     WL_ASSERT(value.find_first_of("\r\n") == std::string::npos);
+    // Written anyway, it would be added again at every write.
+    if (const std::optional<std::string> cause = unreadableName(section, key))
+        throw EIniFileException(writeFailure() + "\n" + *cause);
 
     try {
         updateFile(path_, [&](const std::string& bytes) {

@@ -26,14 +26,16 @@ public:
 
     const std::string& fileName() const { return path_; }
 
-    // The value's text (at most 2047 bytes), or def when the file, section or key is missing.
+    // The value's text (at most 2047 bytes, UTF-8 cut at a character's end), or def when the file, section or key is
+    // missing.
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;
     // Decimal, or hexadecimal after "$", "x", "X", "0x", "0X" as a 32-bit pattern; anything else gives def.
     std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t def) const;
     bool ReadBool(const std::string& section, const std::string& key, bool def) const;
 
     // Throw EIniFileException("<path> に書き込めません", then a line with the cause) and leave the file as it was when
-    // the write fails.
+    // the write fails, or when a read could never find the name again (an empty key, a key starting with ";" or
+    // "[", a name with blanks at either end).
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value);

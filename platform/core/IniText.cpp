@@ -102,7 +102,7 @@ IniEdit editForValue(std::string_view text, const std::string& section, const st
             }
         } else if (line.kind == IniLine::KeyValue && inSection) {
             if (asciiLower(line.name) == lowerKey)
-                return {line.valueBegin, line.valueEnd - line.valueBegin, value};
+                return {line.valueBegin, line.valueEnd - line.valueBegin, value, " ", line.contentEnd - line.valueBegin};
             after = line;
         }
     }
@@ -113,10 +113,10 @@ IniEdit editForValue(std::string_view text, const std::string& section, const st
         std::string added;
         if (anyLine)
             added = (lastHasLineEnd ? "" : lineEnd) + lineEnd;
-        return {text.size(), 0, added + "[" + section + "]" + lineEnd + key + "=" + value + lineEnd};
+        return {text.size(), 0, added + "[" + section + "]" + lineEnd + key + "=" + value + lineEnd, {}, 0};
     }
     // After a lone CR as well as after CR LF or LF, the new key starts a line of its own.
     if (!after.hasLineEnd())
-        return {after.next, 0, lineEnd + key + "=" + value};
-    return {after.next, 0, key + "=" + value + lineEnd};
+        return {after.next, 0, lineEnd + key + "=" + value, {}, 0};
+    return {after.next, 0, key + "=" + value + lineEnd, {}, 0};
 }

@@ -36,10 +36,15 @@ struct IniEdit {
     std::size_t offset = 0;
     std::size_t removed = 0;
     std::string inserted;
+    // Where the change may also be written without moving the rest of the text: inserted, padded with filler (a
+    // blank of the file's encoding, which a read trims) to fill room bytes from offset. room is 0 where it may not.
+    std::string filler;
+    std::size_t room = 0;
 };
 
-// The change that sets section/key to value: the key's value replaced in place, or the key added after the last key
-// of its section, or the section added at the end. Every other byte stays.
+// The change that sets section/key to value: the key's value replaced in place (it may take the room of the old
+// value and the blanks after it, padded with blanks, since a read trims them), or the key added after the last key of its section, or the section added at the end.
+// Every other byte stays.
 IniEdit editForValue(std::string_view text, const std::string& section, const std::string& key,
     const std::string& value);
 

@@ -148,13 +148,38 @@ TEST_F(IniFileTest, TextRulesOfAHandWrittenFile)
     EXPECT_EQ("?", ini.ReadString("Behavior", "WindowHeight", "?")); // only in the repeated section
 }
 
-TEST_F(IniFileTest, LongValuesAreCutTo2047Bytes)
+// UTF-8 text is cut at the end of the last character that fits whole; narrow text (Shift JIS) byte-wise.
+TEST_F(IniFileTest, LongValuesAreCutTo2047BytesAtACharactersEnd)
 {
-    const std::string longValue(3000, 'v');
-    writeBytes(path_, "[S]\nLong=" + longValue + "\nExact=" + longValue.substr(0, 2047) + "\n");
+    const auto times = [](const std::string& piece, std::size_t count) {
+        std::string text;
+        while (count-- > 0)
+            text += piece;
+        return text;
+    };
+    const std::string nichi = "\xE6\x97\xA5"; // 日
+    const struct {
+        const char* name;
+        std::string value;
+        std::string read;
+    } cases[] = {
+        {"ASCII", std::string(3000, 'v'), std::string(2047, 'v')},
+        {"exactly the limit", std::string(2047, 'v'), std::string(2047, 'v')},
+        {"683 three-byte characters", times(nichi, 683), times(nichi, 682)},
+        {"a character ending at the limit", "a" + times(nichi, 700), "a" + times(nichi, 682)},
+        {"a character one byte past it", "ab" + times(nichi, 700), "ab" + times(nichi, 681)},
+        {"a four-byte character", std::string(2045, 'a') + "\xF0\x9F\x93\x96", std::string(2045, 'a')},
+        {"Shift JIS", times("\x93\xFA", 1500), times("\x93\xFA", 1023) + "\x93"},
+    };
+    std::string text = "[S]\n";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        text += "V" + std::to_string(i) + "=" + cases[i].value + "\n";
+    writeBytes(path_, text);
     const IniFile ini(path_);
-    EXPECT_EQ(longValue.substr(0, 2047), ini.ReadString("S", "Long", ""));
-    EXPECT_EQ(longValue.substr(0, 2047), ini.ReadString("S", "Exact", ""));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(cases[i].read, ini.ReadString("S", "V" + std::to_string(i), ""));
+    }
 }
 
 TEST_F(IniFileTest, MissingFileReadsAsEmptyAndIsNotCreated)
@@ -343,22 +368,30 @@ TEST_F(IniFileTest, AFileThatCannotBeReadGivesTheDefaultsAndRefusesWrites)
     }
 }
 
-// Under the folder lock no write is under way, so temporary files of this settings file are left from a killed one.
-TEST_F(IniFileTest, TemporaryFilesLeftByAKilledWriteGoWithTheNextWrite)
+// Temporary files of this settings file, named as only this program names them and older than any write, are left
+// from a killed one. The user's own files stay, however alike their names.
+TEST_F(IniFileTest, TemporaryFilesLeftByAKilledWriteGoWithTheNextWriteAndNothingElse)
 {
     writeBytes(path_, "[Behavior]\nA=1\n");
-    const char* const leftovers[] = {".settings.ini.AbC123", ".settings.ini.000000"};
-    const char* const others[] = {".settings.ini.AbC12", ".settings.ini.AbC1234", ".other.ini.AbC123",
-        "settings.ini.AbC123", ".settings.ini.Ab-123"};
-    for (const char* name : leftovers)
+    const char* const leftovers[] = {".settings.ini.wltmp-AbC123", ".settings.ini.wltmp-000000"};
+    const char* const others[] = {".settings.ini.backup", ".settings.ini.2024v1", ".settings.ini.AbC123",
+        ".settings.ini.wltmp-AbC12", ".settings.ini.wltmp-AbC1234", ".other.ini.wltmp-AbC123",
+        "settings.ini.wltmp-AbC123", ".settings.ini.new"};
+    const std::string fresh = ".settings.ini.wltmp-XyZ789"; // for all we know, a write under way
+    const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    const auto makeOld = [&](const char* name) {
         writeBytes(folder_.file(name), "[Behavior]\nA=");
-    for (const char* name : others)
-        writeBytes(folder_.file(name), "not ours");
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, folder_.file(name).c_str(), hourAgo, 0));
+    };
+    std::for_each(std::begin(leftovers), std::end(leftovers), makeOld);
+    std::for_each(std::begin(others), std::end(others), makeOld);
+    writeBytes(folder_.file(fresh), "[Behavior]\nA=");
     IniFile(path_).WriteBool("Behavior", "A", false);
     for (const char* name : leftovers)
         EXPECT_FALSE(std::filesystem::exists(folder_.file(name))) << name;
     for (const char* name : others)
         EXPECT_TRUE(std::filesystem::exists(folder_.file(name))) << name;
+    EXPECT_TRUE(std::filesystem::exists(folder_.file(fresh)));
     EXPECT_EQ("[Behavior]\nA=0\n", readBytes(path_));
 }
 
@@ -381,6 +414,38 @@ TEST_F(IniFileTest, WrittenValuesReadBack)
     };
     readsBack(ini);
     readsBack(IniFile(path_));
+}
+
+// A name that a read would never find again is refused, rather than added again at every write.
+TEST_F(IniFileTest, NamesThatCannotBeReadBackAreRefused)
+{
+    const std::string before = "[Behavior]\nA=1\n";
+    const struct {
+        const char* section;
+        const char* key;
+        const char* cause;
+    } cases[] = {
+        {"Behavior", "", "キーの名前が空です"},
+        {"Behavior", ";Zoom", "キーの名前「;Zoom」は「;」で始まるため読み戻せません"},
+        {"Behavior", "[Zoom", "キーの名前「[Zoom」は「[」で始まるため読み戻せません"},
+        {"Behavior", " Zoom", "キーの名前「 Zoom」は前後に空白があるため読み戻せません"},
+        {"Behavior", "Zoom\t", "キーの名前「Zoom\t」は前後に空白があるため読み戻せません"},
+        {" Behavior", "Zoom", "セクションの名前「 Behavior」は前後に空白があるため読み戻せません"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        writeBytes(path_, before);
+        IniFile ini(path_);
+        try {
+            ini.WriteString(c.section, c.key, "1");
+            ADD_FAILURE() << "written";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(path_ + " に書き込めません\n" + c.cause, std::string(e.what()));
+        }
+        EXPECT_EQ(before, readBytes(path_));
+    }
+    IniFile(path_).WriteString("Behavior", "Zoom;x [y]", "1"); // odd but readable
+    EXPECT_EQ("1", IniFile(path_).ReadString("behavior", "zoom;x [y]", ""));
 }
 
 TEST_F(IniFileTest, AHandEditMadeAfterTheFirstReadSurvivesAWrite)
@@ -430,6 +495,43 @@ TEST_F(IniFileTest, ASymbolicLinkIsFollowedAndStays)
     IniFile(relativeLink).WriteBool("Behavior", "A", false);
     EXPECT_TRUE(std::filesystem::is_symlink(relativeLink));
     EXPECT_EQ("[Behavior]\nA=0\n", readBytes(folder_.file("sub/made.ini")));
+}
+
+// A file with a second name is written in place. A shorter value leaves nothing of the old one behind: in the old
+// value's room it is padded with blanks that a read trims, and otherwise the file gets shorter.
+TEST_F(IniFileTest, AShorterValueWrittenInPlaceLeavesNoStaleBytes)
+{
+    const std::string url = "Site0.URL=https://example.org/?q=*"; // the last line, without a line end
+    const std::string sites = "[Sites]\nNumSites=1\n" + url;
+    const std::string longNote(600, 'n');
+    const struct {
+        const char* name;
+        std::string before;
+        const char* key;
+        const char* value;
+        std::string after;
+    } cases[] = {
+        {"in the old value's room", "[Behavior]\nZoom=100\n" + sites, "Zoom", "90", "[Behavior]\nZoom=90 \n" + sites},
+        {"a shorter file", "[Behavior]\nNote=" + longNote + "\n" + sites, "Note", "short",
+            "[Behavior]\nNote=short\n" + sites},
+        {"a longer file", "[Behavior]\nZoom=90\n" + sites, "Zoom", "100", "[Behavior]\nZoom=100\n" + sites},
+        {"a longer value in the blanks after the old one", "[Behavior]\nZoom=90 \n" + sites, "Zoom", "100",
+            "[Behavior]\nZoom=100\n" + sites},
+    };
+    const std::string otherName = folder_.file("other-name.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path_, c.before);
+        std::filesystem::create_hard_link(path_, otherName);
+        IniFile(path_).WriteString("Behavior", c.key, c.value);
+        EXPECT_EQ(c.after, readBytes(path_));
+        EXPECT_EQ(c.after, readBytes(otherName));
+        const IniFile ini(path_);
+        EXPECT_EQ(c.value, ini.ReadString("Behavior", c.key, ""));
+        EXPECT_EQ("https://example.org/?q=*", ini.ReadString("Sites", "Site0.URL", ""));
+        EXPECT_EQ(2u, folder_.entryCount());
+        std::filesystem::remove(otherName);
+    }
 }
 
 // Even as root a write can really fail: past a file-size limit the kernel refuses with EFBIG. A replacement fails
@@ -484,7 +586,14 @@ TEST_F(IniFileTest, AWriteIntoAFolderThatCannotExistFails)
 // A folder under /tmp that an unprivileged child can reach, with the settings file's folder inside it.
 class UnprivilegedIniFileTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(0, ::chmod(scratch_.path().c_str(), 0755)); }
+    void SetUp() override
+    {
+        ASSERT_EQ(0, ::chmod(scratch_.path().c_str(), 0755));
+        // Where a write in place that cannot keep its record beside the file keeps it.
+        state_ = folderWithMode("state", 0777);
+        ASSERT_EQ(0, ::setenv("XDG_STATE_HOME", state_.c_str(), 1));
+    }
+    void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
 
     std::string folderWithMode(const std::string& name, mode_t mode)
     {
@@ -495,6 +604,7 @@ protected:
     }
 
     TempFolder scratch_{"/tmp"};
+    std::string state_;
 };
 
 TEST_F(UnprivilegedIniFileTest, AReadOnlyFileIsNotReplaced)
@@ -581,26 +691,32 @@ TEST_F(UnprivilegedIniFileTest, AWritableFileIsWrittenInPlaceWhereAReplacementWo
             EXPECT_EQ(after, readBytes(folder + "/other-name.ini"));
         }
         EXPECT_EQ(c.hardLinked ? 2 : 1, std::distance(std::filesystem::directory_iterator(folder), {}));
+        EXPECT_FALSE(std::filesystem::exists(state_ + "/wordlark") && !std::filesystem::is_empty(state_ + "/wordlark"));
         ASSERT_EQ(0, ::chmod(folder.c_str(), 0777)); // so that the scratch folder can go
     }
 }
 
 // Replacing writers take turns through the folder lock, writers in place through the file's own lock as well; where
-// the folder cannot be opened to lock it, the file's lock alone.
+// the folder cannot be opened to lock it, the file's lock alone, waiting its turn however often the other replaces it.
 TEST_F(UnprivilegedIniFileTest, TwoProcessesWritingAtOnceLoseNothing)
 {
     struct Case {
         const char* name;
         mode_t folderMode;
         bool hardLinked;
+        bool firstKeepsRoot; // and so may lock a folder that the other may not read
+        int writesEach;
     };
     const Case cases[] = {
-        {"replaced", 0777, false},
-        {"in place, with two names", 0777, true},
-        {"in place, in a folder that cannot be read", 0333, false},
+        {"replaced", 0777, false, false, 60},
+        {"in place, with two names", 0777, true, false, 60},
+        {"in place, in a folder that cannot be read", 0333, false, false, 60},
+        {"in place against one that replaces", 0711, false, true, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.firstKeepsRoot && ::geteuid() != 0)
+            continue;
         const std::string folder = folderWithMode(c.name, 0777);
         const std::string path = folder + "/settings.ini";
         writeBytes(path, "; shared\n[Behavior]\nKeep=1\n");
@@ -611,7 +727,7 @@ TEST_F(UnprivilegedIniFileTest, TwoProcessesWritingAtOnceLoseNothing)
         if (c.hardLinked)
             std::filesystem::create_hard_link(path, folder + "/other-name.ini");
         ASSERT_EQ(0, ::chmod(folder.c_str(), c.folderMode));
-        constexpr int writesEach = 60;
+        const int writesEach = c.writesEach;
         int gate[2];
         ASSERT_EQ(0, ::pipe(gate));
         std::vector<pid_t> children;
@@ -619,7 +735,7 @@ TEST_F(UnprivilegedIniFileTest, TwoProcessesWritingAtOnceLoseNothing)
             const pid_t pid = ::fork();
             if (pid == 0) {
                 ::close(gate[1]);
-                if (!dropPrivileges())
+                if (!(c.firstKeepsRoot && children.empty()) && !dropPrivileges())
                     ::_exit(cannotDropPrivileges);
                 char go;
                 static_cast<void>(::read(gate[0], &go, 1)); // both start when the gate closes

@@ -211,6 +211,36 @@ TEST_F(PreferencesTest, ASiteNamesTheCharacterSetOfItsWordsAndAnUnknownOneIsSaid
     EXPECT_NE(std::string::npos, said.find("Klingon-8")) << said;
 }
 
+TEST_F(PreferencesTest, PageKeysOfASiteAndItsOwnZoomWrittenForItAlone)
+{
+    writeBytes(path_, "[Behavior]\nZoom=90\n[Sites]\nNumSites=4\n"
+                      "Site0.Zoom=125\nSite0.Dark=1\nSite0.UserAgent=Mozilla/5.0 (X11) Desk\n"
+                      "Site1.Zoom=1000\n"
+                      "Site2.Zoom=big\nSite2.Dark=yes\n"
+                      "; no keys for site 3\n");
+    Preferences preferences(path_);
+    const SiteList& sites = *preferences.sites();
+    EXPECT_EQ(125, sites.at(0).zoom());
+    EXPECT_TRUE(sites.at(0).forcedDark());
+    EXPECT_EQ("Mozilla/5.0 (X11) Desk", sites.at(0).userAgent());
+    EXPECT_EQ(300, sites.at(1).zoom()) << "brought into range";
+    EXPECT_FALSE(sites.at(2).zoom()) << "not a whole number";
+    EXPECT_FALSE(sites.at(2).forcedDark());
+    EXPECT_EQ(90, preferences.zoomOf(sites.at(2)));
+    EXPECT_EQ(125, preferences.zoomOf(sites.at(0)));
+
+    preferences.setSiteZoom(3, 40);
+    EXPECT_EQ(50, preferences.sites()->at(3).zoom());
+    EXPECT_NE(std::string::npos, readBytes(path_).find("\nSite2.Dark=yes\nSite3.Zoom=50\n; no keys for site 3\n"));
+    preferences.setSiteZoom(0, 150);
+    EXPECT_EQ(150, preferences.zoomOf(preferences.sites()->at(0)));
+    EXPECT_EQ(90, preferences.zoom());
+    EXPECT_NE(std::string::npos, readBytes(path_).find("\nSite0.Zoom=150\nSite0.Dark=1\n"));
+    preferences.setSiteZoom(4, 150); // no such site
+    preferences.setSiteZoom(-1, 150);
+    EXPECT_EQ(std::string::npos, readBytes(path_).find("Site4")) << readBytes(path_);
+}
+
 TEST_F(PreferencesTest, SettersWriteTheirOwnKeyThrough)
 {
     writeBytes(path_, catalogue);
@@ -277,6 +307,9 @@ TEST_F(PreferencesTest, ZoomIsAnIntegerBroughtIntoRangeAndDoubleClickLookUpAFlag
     EXPECT_EQ(std::string(catalogue) + "\r\n[Behavior]\r\nZoom=300\r\nLookUpOnDoubleClick=1\r\n", readBytes(path_));
     preferences.setZoom(90);
     EXPECT_NE(std::string::npos, readBytes(path_).find("\r\nZoom=90\r\nLookUpOnDoubleClick=1\r\n"));
+    preferences.setZoom(20);
+    EXPECT_EQ(50, preferences.zoom());
+    EXPECT_NE(std::string::npos, readBytes(path_).find("\r\nZoom=50\r\nLookUpOnDoubleClick=1\r\n"));
 }
 
 TEST_F(PreferencesTest, TheColourSchemeIsOneOfThreeNumbersAndAnyOtherFollowsTheDesktop)

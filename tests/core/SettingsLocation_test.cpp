@@ -2,6 +2,8 @@
 
 #include "CoreTestSupport.h"
 
+#include <sys/stat.h>
+
 namespace {
 // A program's folder as a copy of it lies: prefix/bin/wordlark, and when installed prefix/share/wordlark/.
 class SettingsLocationTest : public testing::Test {
@@ -50,14 +52,55 @@ TEST_F(SettingsLocationTest, AnInstalledCopyUsesTheUsersFolderAndMakesItsFileFro
     const std::vector<std::string> folders{config_.file("wordlark"), shared()};
     EXPECT_EQ(folders, location.scriptFolders);
 
+    std::filesystem::create_directories(config_.file("wordlark"));
+    writeBytes(location.iniPath + ".new", "the user's"); // a name the program must not take for its own
     location.createFromSampleIfMissing();
     EXPECT_EQ(sample, readBytes(location.iniPath));
-    EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(config_.file("wordlark")), {})); // no leftovers
+    EXPECT_EQ("the user's", readBytes(location.iniPath + ".new"));
+    EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(config_.file("wordlark")), {})); // no leftovers
 
-    // The user's own file is never replaced by the sample.
-    writeBytes(location.iniPath, "[Behavior]\nReadClipboard=0\n");
-    location.createFromSampleIfMissing();
-    EXPECT_EQ("[Behavior]\nReadClipboard=0\n", readBytes(location.iniPath));
+}
+
+// The user's own settings file, in whatever form, is never replaced by the sample, nor anything beside it touched.
+TEST_F(SettingsLocationTest, AnInstalledCopyNeverCopiesTheSampleOverAnExistingSettingsFile)
+{
+    installSample("; the sample\n[Sites]\nNumSites=1\n");
+    const SettingsLocation location = find();
+    const std::string folder = config_.file("wordlark");
+    const std::string elsewhere = config_.file("dotfiles.ini");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a file", [&] { writeBytes(location.iniPath, "[Behavior]\nReadClipboard=0\n"); }},
+        {"an empty file", [&] { writeBytes(location.iniPath, ""); }},
+        {"a read-only file", [&] {
+             writeBytes(location.iniPath, "[Behavior]\nReadClipboard=0\n");
+             std::filesystem::permissions(location.iniPath, std::filesystem::perms::owner_read);
+         }},
+        {"a link to a file elsewhere", [&] {
+             writeBytes(elsewhere, "[Behavior]\nReadClipboard=0\n");
+             std::filesystem::create_symlink(elsewhere, location.iniPath);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(folder);
+        writeBytes(folder + "/wordlark.ini.new", "the user's");
+        c.make();
+        const std::string bytes = readBytes(location.iniPath);
+        struct stat was {};
+        ASSERT_EQ(0, ::lstat(location.iniPath.c_str(), &was));
+        location.createFromSampleIfMissing();
+        struct stat now {};
+        ASSERT_EQ(0, ::lstat(location.iniPath.c_str(), &now));
+        EXPECT_EQ(was.st_ino, now.st_ino);
+        EXPECT_EQ(bytes, readBytes(location.iniPath));
+        EXPECT_EQ("the user's", readBytes(folder + "/wordlark.ini.new"));
+        EXPECT_EQ(2, std::distance(std::filesystem::directory_iterator(folder), {}));
+        std::filesystem::remove_all(folder);
+        std::filesystem::remove(elsewhere);
+    }
 }
 
 TEST_F(SettingsLocationTest, AConfigurationFolderThatCannotBeWrittenLeavesTheDefaults)

@@ -2,6 +2,7 @@
 
 #include "CoreTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -149,7 +150,7 @@ TEST(SiteQueryURL, AWordInTheSitesOwnCharacterSet)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word + " in " + c.encoding.name());
         const auto url = [&](const char16_t* urlTemplate) {
-            return Site(0, "site", urlTemplate, "", {}, c.encoding).queryURL(c.word);
+            return Site(0, "site", urlTemplate, "", {}, {c.encoding}).queryURL(c.word);
         };
         const auto expected = [](const char16_t* prefix, const char16_t* word) {
             return word ? std::optional<URLString>(prefix + URLString(word)) : std::nullopt;
@@ -157,10 +158,10 @@ TEST(SiteQueryURL, AWordInTheSitesOwnCharacterSet)
         EXPECT_EQ(expected(u"https://example.org/?q=", c.query), url(u"https://example.org/?q=*"));
         EXPECT_EQ(expected(u"https://example.org/wiki/", c.path), url(u"https://example.org/wiki/*"));
         EXPECT_EQ(expected(u"https://example.org/#", c.fragment), url(u"https://example.org/#*"));
-        EXPECT_EQ(c.query != nullptr, Site(0, "s", u"https://e.org/?q=*", "", {}, c.encoding).holds(c.word));
+        EXPECT_EQ(c.query != nullptr, Site(0, "s", u"https://e.org/?q=*", "", {}, {c.encoding}).holds(c.word));
     }
     // Before the host the word stands as typed, in any set.
-    EXPECT_EQ(u"https://ねこ.example/", Site(0, "s", u"https://*.example/", "", {}, latin1).queryURL("ねこ"));
+    EXPECT_EQ(u"https://ねこ.example/", Site(0, "s", u"https://*.example/", "", {}, {latin1}).queryURL("ねこ"));
 }
 
 TEST(WordEncoding, NamesGLibKnowsAndUtf8)
@@ -251,4 +252,29 @@ TEST(SiteScriptFolders, TheFirstFolderThatHoldsTheScriptWins)
     EXPECT_EQ(u"mine();", Site(0, "a", u"*", "mine.js", folders).script());
     EXPECT_EQ(u"shipped();", Site(1, "b", u"*", "shipped.js", folders).script());
     EXPECT_EQ(u"", Site(2, "c", u"*", "missing.js", folders).script());
+}
+
+TEST(SiteStyle, FoundAsScriptsAreAndAMissingOneIsSaidOnce)
+{
+    TempFolder settingsFolder;
+    TempFolder samplesFolder;
+    writeBytes(settingsFolder.file("mine.css"), "\xEF\xBB\xBF#banner { display: none; }\r\n");
+    writeBytes(samplesFolder.file("shipped.css"), "p { margin: 0; }");
+    const std::vector<std::string> folders{settingsFolder.path(), samplesFolder.path()};
+    const auto styleOf = [&](const std::string& name) {
+        SitePageKeys keys;
+        keys.styleName = name;
+        return Site(4, "a", u"*", "", folders, keys).style();
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ("#banner { display: none; }\n", styleOf("mine.css"));
+    EXPECT_EQ("p { margin: 0; }", styleOf("shipped.css"));
+    EXPECT_EQ("", styleOf(""));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ("", styleOf("missing.css"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    EXPECT_NE(std::string::npos, said.find("Site4.Style")) << said;
+    EXPECT_NE(std::string::npos, said.find("missing.css")) << said;
 }

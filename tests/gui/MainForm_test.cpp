@@ -188,6 +188,11 @@ TEST_F(MainFormTest, AWordGoesInTheSitesCharacterSetAndOneItCannotHoldIsNotSent)
     setEntryText("ねこ");
     pressKeys("Return");
     EXPECT_EQ(requestsOnceThereAre(1), Requests{"/s0?q=%82%CB%82%B1"});
+    // The note is the status line's until the next load starts: the first page's comes first.
+    ASSERT_TRUE(runUntil([&] {
+        const char* uri = webkit_web_view_get_uri(form_->View->webView());
+        return !webkit_web_view_is_loading(form_->View->webView()) && uri && std::string(uri).find("%82%CB") != std::string::npos;
+    }));
 
     setEntryText("café");
     pressKeys("Return");

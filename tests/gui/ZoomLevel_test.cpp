@@ -4,17 +4,22 @@
 #include "support/PageFixture.h"
 #include "support/PageScript.h"
 
+#include "platform/ScaledLayout.h"
+
+#include <gtkmm/settings.h>
 #include <webkit2/webkit2.h>
 
 namespace {
 class ZoomLevelTest : public PageFixture {
 protected:
     double level() const { return webkit_web_view_get_zoom_level(view()); }
-    // The settings file as it was written at the start, with the zoom line it should now hold.
+    // The settings file as it was written at the start, with the site's zoom line it should now hold.
     std::string fileWithZoom(const std::string& before, const std::string& line) const
     {
         std::string text = before;
-        const auto at = text.find("Zoom=");
+        const auto at = text.find("Site0.Zoom=");
+        if (at == std::string::npos)
+            return text + line + "\n";
         text.replace(at, text.find('\n', at) - at, line);
         return text;
     }
@@ -32,7 +37,7 @@ TEST(ZoomSteps, GoUpAndDownWithinFiftyToThreeHundred)
         EXPECT_EQ(c.to, ZoomLevel::nextStep(c.from, c.direction)) << c.from << " " << c.direction;
 }
 
-TEST_F(ZoomLevelTest, KeysAndTheWheelChangeTheLevelAndWriteOnlyTheZoomKey)
+TEST_F(ZoomLevelTest, KeysAndTheWheelChangeTheLevelAndWriteOnlyTheSitesZoomKey)
 {
     start({{"dict", "/dict?q=*"}}, "Zoom=1000\n");
     const std::string before = settings_->text();
@@ -41,20 +46,59 @@ TEST_F(ZoomLevelTest, KeysAndTheWheelChangeTheLevelAndWriteOnlyTheZoomKey)
 
     pressKeys("ctrl+minus");
     ASSERT_TRUE(runUntil([&] { return level() == 2.5; })) << level();
-    EXPECT_EQ(settings_->text(), fileWithZoom(before, "Zoom=250"));
+    EXPECT_EQ(settings_->text(), fileWithZoom(before, "Site0.Zoom=250"));
 
     pressKeys("ctrl+0");
     ASSERT_TRUE(runUntil([&] { return level() == 1.0; })) << level();
     pressKeys("ctrl+plus");
     ASSERT_TRUE(runUntil([&] { return level() == 1.1; })) << level();
-    EXPECT_EQ(settings_->text(), fileWithZoom(before, "Zoom=110"));
+    EXPECT_EQ(settings_->text(), fileWithZoom(before, "Site0.Zoom=110"));
 
     clickAt(pagePoint(100, 100), 5, "ctrl"); // the wheel turned towards the user
     ASSERT_TRUE(runUntil([&] { return level() == 1.0; })) << level();
-    EXPECT_EQ(settings_->text(), fileWithZoom(before, "Zoom=100"));
+    EXPECT_EQ(settings_->text(), fileWithZoom(before, "Site0.Zoom=100"));
 
     lookUpAndWait("pear");
     EXPECT_DOUBLE_EQ(level(), 1.0) << "the level holds for the next page";
+}
+
+TEST_F(ZoomLevelTest, EachSiteKeepsItsOwnAndTheOthersTakeTheZoomOfEverySite)
+{
+    start({{"a", "/a?q=*"}, {"b", "/b?q=*"}, {"c", "/c?q=*"}}, "Zoom=90\n", "Site1.Zoom=150\n");
+    lookUpAndWait("apple");
+    EXPECT_DOUBLE_EQ(level(), 0.9);
+    pressKeys("ctrl+plus");
+    ASSERT_TRUE(runUntil([&] { return level() == 1.0; })) << level();
+
+    form_->Pages->setSelectedIndex(1);
+    form_->search();
+    EXPECT_DOUBLE_EQ(level(), 1.5) << "the page shown takes its site's zoom at once";
+    ASSERT_TRUE(waitForPage("/b?q=apple"));
+    form_->Pages->setSelectedIndex(2);
+    form_->search();
+    EXPECT_DOUBLE_EQ(level(), 0.9);
+    ASSERT_TRUE(waitForPage("/c?q=apple"));
+    form_->Pages->setSelectedIndex(0);
+    form_->search();
+    EXPECT_DOUBLE_EQ(level(), 1.0);
+
+    const std::string text = settings_->text();
+    EXPECT_NE(std::string::npos, text.find("\nZoom=90\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\nSite0.Zoom=100\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("\nSite1.Zoom=150\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("Site2.Zoom")) << text;
+}
+
+TEST_F(ZoomLevelTest, ThePageGrowsWithTheDesktopsTextScale)
+{
+    const int dpi = Gtk::Settings::get_default()->property_gtk_xft_dpi();
+    start({{"a", "/a?q=*"}}, "", "Site0.Zoom=120\n");
+    lookUpAndWait("apple");
+    EXPECT_DOUBLE_EQ(level(), 1.2 * ScaledLayout::textScaleFactor());
+    Gtk::Settings::get_default()->property_gtk_xft_dpi() = int(1.5 * 96 * 1024);
+    EXPECT_NEAR(level(), 1.8, 1e-9) << "a change applies at once";
+    Gtk::Settings::get_default()->property_gtk_xft_dpi() = dpi;
+    EXPECT_DOUBLE_EQ(level(), 1.2 * ScaledLayout::textScaleFactor());
 }
 
 TEST_F(ZoomLevelTest, EachZoomKeyStepsTheLevel)

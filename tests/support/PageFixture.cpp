@@ -6,19 +6,21 @@
 
 #include <webkit2/webkit2.h>
 
-void PageFixture::start(const std::vector<std::pair<std::string, std::string>>& sites, const std::string& behaviour)
+void PageFixture::start(const std::vector<std::pair<std::string, std::string>>& sites, const std::string& behaviour,
+    const std::string& siteKeys)
 {
     std::vector<std::pair<std::string, std::string>> served;
     for (const auto& [name, path] : sites)
         served.push_back({name, server_.url(path)});
-    startOn(served, behaviour);
+    startOn(served, behaviour, siteKeys);
 }
 
-void PageFixture::startOn(const std::vector<std::pair<std::string, std::string>>& sites, const std::string& behaviour)
+void PageFixture::startOn(const std::vector<std::pair<std::string, std::string>>& sites, const std::string& behaviour,
+    const std::string& siteKeys)
 {
     settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\nCallScript=0\nWindowWidth=640\n"
                                      "WindowHeight=520\n"
-        + behaviour + sitesSection(sites)));
+        + behaviour + sitesSection(sites) + siteKeys));
     form_.reset(TMainFormUI::create());
     MainFormUI = form_.get();
     form_->move(300, 100);

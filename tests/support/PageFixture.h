@@ -15,10 +15,13 @@
 
 class PageFixture : public testing::Test {
 protected:
-    // sites: (name, path with "*" on the test server); behaviour: more lines of [Behavior].
-    void start(const std::vector<std::pair<std::string, std::string>>& sites, const std::string& behaviour = "");
+    // sites: (name, path with "*" on the test server); behaviour: more lines of [Behavior]; siteKeys: more lines
+    // of [Sites].
+    void start(const std::vector<std::pair<std::string, std::string>>& sites, const std::string& behaviour = "",
+        const std::string& siteKeys = "");
     // sites: (name, full URL template).
-    void startOn(const std::vector<std::pair<std::string, std::string>>& sites, const std::string& behaviour = "");
+    void startOn(const std::vector<std::pair<std::string, std::string>>& sites, const std::string& behaviour = "",
+        const std::string& siteKeys = "");
     void TearDown() override;
 
     // Puts word into the word box, searches it and waits until its page has loaded.

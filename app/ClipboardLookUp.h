@@ -4,7 +4,7 @@
 // activation that follows it; the program's own drop-down lists and menus closing are no coming back.
 #include "app/ClipboardHold.h"
 #include "app/HandedSelection.h"
-#include "platform/Clipboard.h"
+#include "platform/desktop/Clipboard.h"
 
 #include <functional>
 #include <sigc++/connection.h>

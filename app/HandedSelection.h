@@ -4,7 +4,7 @@
 // it is read once the window has the focus, never before: at once when the window is active, else in its next
 // activation (before the word box takes the focus, and with it the primary selection), or when the wait for
 // that activation is over.
-#include "platform/Clipboard.h"
+#include "platform/desktop/Clipboard.h"
 
 #include <sigc++/connection.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/ClipboardLookUp.h"
 #include "app/FindBar.h"
+#include "app/OfflineBar.h"
 #include "app/Shortcuts.h"
 #include "app/WindowClose.h"
 #include "app/WordBox.h"
@@ -8,6 +9,8 @@
 #include "browser/FailurePage.h"
 #include "browser/DesktopHandOff.h"
 #include "browser/LinkPolicy.h"
+#include "browser/LostPage.h"
+#include "browser/LookUpMemory.h"
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
 #include "browser/PageContextMenu.h"
@@ -16,20 +19,22 @@
 #include "browser/StartPage.h"
 #include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
+#include "browser/WebContext.h"
 #include "browser/WindowTitle.h"
 #include "browser/ZoomLevel.h"
-#include "platform/AppEvents.h"
-#include "platform/Clipboard.h"
-#include "platform/DesktopColorScheme.h"
-#include "platform/DownloadRefusal.h"
-#include "platform/FocusOrder.h"
-#include "platform/PageSelection.h"
-#include "platform/ScaledLayout.h"
-#include "platform/TabControl.h"
-#include "platform/WebView.h"
-#include "platform/WebViewFocusRing.h"
-#include "platform/WebViewTabHandOff.h"
-#include "platform/WindowColorScheme.h"
+#include "platform/desktop/AppEvents.h"
+#include "platform/desktop/Clipboard.h"
+#include "browser/DownloadRefusal.h"
+#include "platform/forms/FocusOrder.h"
+#include "browser/PageSelection.h"
+#include "platform/forms/ScaledLayout.h"
+#include "platform/forms/TabControl.h"
+#include "platform/webview/PolicyChain.h"
+#include "platform/webview/WebView.h"
+#include "platform/webview/WebViewFocusRing.h"
+#include "platform/webview/WebViewTabHandOff.h"
+#include "platform/desktop/DesktopColorScheme.h"
+#include "platform/desktop/WindowColorScheme.h"
 #include "search/SearchBroker.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -38,6 +43,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/statusbar.h>
 #include <gtkmm/window.h>
+#include <memory>
 #include <string>
 
 // The main window: the word box with its history, the settings button, one tab per site and the web view.
@@ -58,8 +64,10 @@ public:
     Gtk::Statusbar* RecordStatusBar;
     Gtk::ComboBoxText* WordEdit;
     Gtk::Button* PrefButton;
+    Gtk::Button* HistoryButton;
     Gtk::Button* BackButton;
     Gtk::Button* ForwardButton;
+    WebContext webContext; // the view's: data folders, sandbox, the program's own pages
     boost::scoped_ptr<WebView> View;
     boost::scoped_ptr<AppEvents> Events;
 
@@ -77,13 +85,20 @@ public:
     WordBox wordBox;
     // The activation routine, and the words handed over on the command line.
     ClipboardLookUp clipboardLookUp;
+    LookUpMemory memory;
+    OfflineBar offlineBar;
+    // Made at its first opening.
+    std::unique_ptr<class THistoryFormUI> historyForm;
 
 private:
     void FormShow();
     void PagesChange();
     void ViewDocumentComplete(IDispatch* pDisp, const std::string& url);
     void PrefButtonClick();
+    void HistoryButtonClick();
+    void lookUpAgain(const LookUpRecord& lookUp);
     void ViewResultPageShown(const SearchRequest& request);
+    void resultPageRequested(const SearchRequest& request);
     std::string selectedSiteName() const;
     const Site* siteAt(int index) const; // null outside the list
     // The site's zoom, style sheets and user agent for its page, before it is asked for or as it is shown again.
@@ -95,6 +110,8 @@ private:
     WindowClose close_;
     DownloadRefusal downloads_;
     NavigationPolicy navigationPolicy_;
+    LostPage lostPage_;
+    PolicyChain policies_;
     ViewAccessibleName viewName_;
     WindowTitle title_;
     FocusOrder focusOrder_;

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/FocusOrder.h"
-#include "platform/ScaledLayout.h"
+#include "platform/forms/FocusOrder.h"
+#include "platform/forms/ScaledLayout.h"
 
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
@@ -27,6 +27,7 @@ public:
     Gtk::CheckButton* SearchOnDragEnterCheck;
     Gtk::CheckButton* CallScriptCheck;
     Gtk::CheckButton* LookUpOnDoubleClickCheck;
+    Gtk::CheckButton* KeepHistoryCheck;
 
 private:
     void FormShow();

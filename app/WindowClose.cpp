@@ -1,6 +1,6 @@
 #include "app/WindowClose.h"
 
-#include "platform/ErrorDisplay.h"
+#include "platform/desktop/ErrorDisplay.h"
 #include "settings/Preferences.h"
 
 #include <gtkmm/window.h>

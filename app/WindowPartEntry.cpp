@@ -1,9 +1,9 @@
 // The window part's entry, compiled into the module only. Errors must not unwind through GLib's C frames or
 // the launcher: they go to the application's error display here.
-#include "app/WindowPartEntry.h"
+#include "app/launcher/WindowPartEntry.h"
 
 #include "app/WordlarkWindows.h"
-#include "platform/ErrorDisplay.h"
+#include "platform/desktop/ErrorDisplay.h"
 
 #include <glibmm/exceptionhandler.h>
 

@@ -1,6 +1,6 @@
 #include "app/WordBox.h"
 
-#include "platform/ComboListWidth.h"
+#include "platform/forms/ComboListWidth.h"
 #include "search/WordRules.h"
 
 #include <gtkmm/comboboxtext.h>

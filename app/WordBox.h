@@ -1,6 +1,6 @@
 #pragma once
 // The word box: the word to look up, typed or taken from elsewhere, over the list of the words searched before.
-#include "platform/Clipboard.h"
+#include "platform/desktop/Clipboard.h"
 
 #include <sigc++/signal.h>
 #include <string>

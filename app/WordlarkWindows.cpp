@@ -4,8 +4,8 @@
 #include "app/GlobalShortcut.h"
 #include "app/MainForm.h"
 #include "app/PrefForm.h"
-#include "platform/ErrorDisplay.h"
-#include "platform/ScriptEngine.h"
+#include "platform/desktop/ErrorDisplay.h"
+#include "platform/script/ScriptEngine.h"
 #include "platform/core/StartTimeline.h"
 #include "settings/Preferences.h"
 

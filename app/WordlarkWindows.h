@@ -1,6 +1,6 @@
 #pragma once
 // The windows of the primary start: made when the application starts up, given every command line it receives.
-#include "app/CommandLine.h"
+#include "app/launcher/CommandLine.h"
 
 #include <boost/scoped_ptr.hpp>
 

@@ -9,7 +9,7 @@
 // --graphics-path configures the engine's graphics path and memory monitors as Wordlark does (the one piece of
 // Wordlark linked in, so the two cannot drift apart). With WORDLARK_TIMELINE set it prints the same start-up
 // marks as Wordlark, so a harness can put the two timelines side by side.
-#include "platform/core/GraphicsPath.h"
+#include "app/launcher/GraphicsPath.h"
 #include "platform/core/StartTimeline.h"
 
 #include <webkit2/webkit2.h>

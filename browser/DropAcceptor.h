@@ -1,8 +1,8 @@
 #pragma once
 // The main window's drop target, which also serves each loaded page as its host handler and hands
 // itself out as the page's drop target: text dragged onto the window or the page is to be looked up.
-#include "platform/DocHostUIHandler.h"
-#include "platform/DropTarget.h"
+#include "platform/webview/DocHostUIHandler.h"
+#include "platform/dragdrop/DropTarget.h"
 
 #include <cstdint>
 #include <sigc++/signal.h>

@@ -1,7 +1,7 @@
 #include "browser/FailurePage.h"
 
 #include "browser/LoadFailure.h"
-#include "platform/MessagePage.h"
+#include "browser/MessagePage.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>
@@ -16,7 +16,6 @@ bool isWebAddress(const std::string& uri)
 FailurePage::FailurePage(WebKitWebView* view, std::function<std::string()> siteName, int answerSeconds)
     : view_(view), siteName_(std::move(siteName)), answerSeconds_(answerSeconds)
 {
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
     g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(onTlsErrors), this);
@@ -35,13 +34,15 @@ void FailurePage::stopTimer()
     timer_ = 0;
 }
 
-void FailurePage::show(const std::string& uri, const std::string& cause)
+void FailurePage::show(const std::string& uri, const std::string& cause, bool networkAbsent)
 {
     stopTimer();
-    const std::string name = siteName_ ? siteName_() : std::string();
-    const std::string title = name.empty() ? "ページを読み込めませんでした" : name + " のページを読み込めませんでした";
     // Replacing the load cancels it, which reports no failure of its own.
-    showMessagePage(view_, title, cause, uri, uri);
+    if (!networkAbsent || !offlineStandIn_ || !offlineStandIn_()) {
+        const std::string name = siteName_ ? siteName_() : std::string();
+        const std::string title = name.empty() ? "ページを読み込めませんでした" : name + " のページを読み込めませんでした";
+        showMessagePage(view_, title, cause, uri, uri);
+    }
     // An error must not unwind through WebKit's or GLib's C frames.
     try {
         failed_.emit(cause);
@@ -52,13 +53,13 @@ void FailurePage::show(const std::string& uri, const std::string& cause)
 
 void FailurePage::refuse(const std::string& uri) { show(uri, loadSchemeCause(uri)); }
 
-int FailurePage::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, int type, FailurePage* self)
+bool FailurePage::decide(WebKitPolicyDecision* decision, int type)
 {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         WebKitNavigationAction* action
             = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        self->requestedUri_ = uri ? uri : "";
+        requestedUri_ = uri ? uri : "";
     }
     return FALSE; // decides nothing
 }
@@ -95,7 +96,7 @@ int FailurePage::onLoadFailed(WebKitWebView*, int, const char* failingUri, GErro
     // WebKit names a redirect it does not follow (to data:, file: …) as a port it may not use.
     if (!uri.empty() && !isWebAddress(uri))
         cause = loadRedirectCause(uri);
-    self->show(uri, cause);
+    self->show(uri, cause, isNetworkAbsence(error));
     return TRUE; // instead of WebKit's own error page
 }
 
@@ -108,6 +109,6 @@ int FailurePage::onTlsErrors(WebKitWebView*, const char* failingUri, GTlsCertifi
 int FailurePage::onNoAnswer(FailurePage* self)
 {
     self->timer_ = 0;
-    self->show(self->loadingUri_, loadTimeoutCause(self->answerSeconds_));
+    self->show(self->loadingUri_, loadTimeoutCause(self->answerSeconds_), true);
     return G_SOURCE_REMOVE;
 }

@@ -12,7 +12,6 @@ constexpr unsigned middleButton = 2;
 LinkPolicy::LinkPolicy(WebKitWebView* view, DesktopHandOff& handOff) : view_(view), handOff_(handOff)
 {
     g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
 }
 
 LinkPolicy::~LinkPolicy() { g_signal_handlers_disconnect_by_data(view_, this); }
@@ -41,14 +40,14 @@ GtkWidget* LinkPolicy::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
     return nullptr;
 }
 
-int LinkPolicy::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, int type, LinkPolicy* self)
+bool LinkPolicy::decide(WebKitPolicyDecision* decision, int type)
 {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
     WebKitNavigationAction* action
         = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED
-        || !self->handToDesktop(action))
+        || !handToDesktop(action))
         return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;

@@ -17,10 +17,12 @@ public:
     LinkPolicy(const LinkPolicy&) = delete;
     LinkPolicy& operator=(const LinkPolicy&) = delete;
 
+    // Its step of the view's policy chain (platform/webview/PolicyChain): true when it decided.
+    bool decide(WebKitPolicyDecision* decision, int type);
+
 private:
     bool handToDesktop(WebKitNavigationAction* action);
     static GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, LinkPolicy* self);
-    static int onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, LinkPolicy* self);
 
     WebKitWebView* view_;
     DesktopHandOff& handOff_;

@@ -1,7 +1,7 @@
 #include "browser/NavigationPolicy.h"
 
 #include "browser/DesktopHandOff.h"
-#include "platform/MessagePage.h"
+#include "browser/MessagePage.h"
 
 #include <webkit2/webkit2.h>
 
@@ -40,7 +40,6 @@ TopLevelVerdict topLevelVerdict(const std::string& uri)
 NavigationPolicy::NavigationPolicy(WebKitWebView* view, DesktopHandOff& handOff)
     : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), handOff_(handOff)
 {
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
 }
 
 NavigationPolicy::~NavigationPolicy()
@@ -49,7 +48,7 @@ NavigationPolicy::~NavigationPolicy()
     g_object_unref(view_);
 }
 
-int NavigationPolicy::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, int type, NavigationPolicy* self)
+bool NavigationPolicy::decide(WebKitPolicyDecision* decision, int type)
 {
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         // WebKit names no frame here, so only what never belongs in a frame either is settled now: another
@@ -66,7 +65,7 @@ int NavigationPolicy::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
         if (topLevelVerdict(uri) != TopLevelVerdict::handToDesktop)
             return FALSE;
         webkit_policy_decision_ignore(decision);
-        self->handOff_.offer(action);
+        handOff_.offer(action);
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {

@@ -23,8 +23,10 @@ public:
     NavigationPolicy(const NavigationPolicy&) = delete;
     NavigationPolicy& operator=(const NavigationPolicy&) = delete;
 
+    // Its step of the view's policy chain (platform/webview/PolicyChain): true when it decided.
+    bool decide(WebKitPolicyDecision* decision, int type);
+
 private:
-    static int onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, NavigationPolicy* self);
 
     WebKitWebView* view_; // a reference is held
     DesktopHandOff& handOff_;

@@ -1,6 +1,6 @@
 #include "browser/PageContextMenu.h"
 
-#include "platform/PageSelection.h"
+#include "browser/PageSelection.h"
 #include "search/WordRules.h"
 
 #include <glibmm/exceptionhandler.h>

@@ -1,8 +1,9 @@
 #include "browser/Script.h"
 
 #include "platform/core/Assert.h"
-#include "platform/MessageBox.h"
-#include "platform/PageLoss.h"
+#include "platform/desktop/MessageBox.h"
+#include "browser/LostPage.h"
+#include "platform/webview/PageLoss.h"
 
 #include <gtk/gtk.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ActiveScript.h"
+#include "platform/script/ActiveScript.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // What a site's pages get from its keys besides the zoom: its style sheet and, while the window is dark and the
 // site asks for it, the program's forced-dark style sheet (both user style sheets of the top frame, from
 // document start, on that site's host only), and its user agent. Set before the site's page is asked for.
-#include "platform/WindowColorScheme.h"
+#include "platform/desktop/WindowColorScheme.h"
 #include "search/Site.h"
 
 #include <optional>

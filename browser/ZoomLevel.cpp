@@ -1,6 +1,6 @@
 #include "browser/ZoomLevel.h"
 
-#include "platform/ScaledLayout.h"
+#include "platform/forms/ScaledLayout.h"
 #include "settings/Preferences.h"
 
 #include <glibmm/exceptionhandler.h>

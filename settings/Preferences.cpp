@@ -58,6 +58,8 @@ Preferences::Preferences(const std::string& iniPath, const std::vector<std::stri
       historyLimit_(iniFile_->ReadInteger(behaviorSection, "HistoryLimit", 20)),
       zoom_(std::clamp(iniFile_->ReadInteger(behaviorSection, "Zoom", 100), minZoom, maxZoom)),
       lookUpOnDoubleClick_(iniFile_->ReadBool(behaviorSection, "LookUpOnDoubleClick", false)),
+      keepHistory_(iniFile_->ReadBool(behaviorSection, "KeepHistory", true)),
+      offlinePagesMiB_(std::max(0, iniFile_->ReadInteger(behaviorSection, "OfflinePagesMiB", 200))),
       colorScheme_(validColorScheme(iniFile_->ReadInteger(behaviorSection, "ColorScheme", 0)))
 {
 }
@@ -109,6 +111,12 @@ void Preferences::setZoom(int percent)
 {
     zoom_ = std::clamp(percent, minZoom, maxZoom);
     iniFile_->WriteInteger(behaviorSection, "Zoom", zoom_);
+}
+
+void Preferences::setKeepHistory(bool value)
+{
+    keepHistory_ = value;
+    iniFile_->WriteBool(behaviorSection, "KeepHistory", value);
 }
 
 void Preferences::setLookUpOnDoubleClick(bool value)

@@ -31,6 +31,10 @@ public:
     // The page zoom in percent, always within minZoom..maxZoom.
     int zoom() const { return zoom_; }
     bool lookUpOnDoubleClick() const { return lookUpOnDoubleClick_; }
+    // Look-ups recorded in the history, their pages kept for reading offline.
+    bool keepHistory() const { return keepHistory_; }
+    // The most the offline copies may take together, in MiB; never negative.
+    int offlinePagesMiB() const { return offlinePagesMiB_; }
     // 0 follows the desktop, 1 is light, 2 dark; another number in the file reads as 0.
     int colorScheme() const { return colorScheme_; }
     // Borrowed; never null; valid until the store is destroyed.
@@ -47,6 +51,7 @@ public:
     // A value out of range is brought into it before it is kept and written.
     void setZoom(int percent);
     void setLookUpOnDoubleClick(bool value);
+    void setKeepHistory(bool value);
     void setColorScheme(int scheme);
     // The zoom of one site only (brought into range), kept as its SiteN.Zoom; an index outside the list is none.
     void setSiteZoom(std::int32_t siteId, int percent);
@@ -75,5 +80,7 @@ private:
     std::int32_t historyLimit_; // read and held; nothing uses it
     std::int32_t zoom_;
     bool lookUpOnDoubleClick_;
+    bool keepHistory_;
+    std::int32_t offlinePagesMiB_;
     std::int32_t colorScheme_;
 };

@@ -1,4 +1,4 @@
-#include "platform/ScriptEngine.h"
+#include "platform/script/ScriptEngine.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>

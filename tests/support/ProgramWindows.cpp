@@ -2,7 +2,7 @@
 
 #include "app/MainForm.h"
 #include "app/PrefForm.h"
-#include "platform/ErrorDisplay.h"
+#include "platform/desktop/ErrorDisplay.h"
 #include "settings/Preferences.h"
 #include "support/Loop.h"
 

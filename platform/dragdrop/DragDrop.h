@@ -1,0 +1,33 @@
+#pragma once
+// The GTK side of drag and drop: GTK's drag-destination signals turned into IDropTarget calls
+// (RegisterDragDrop in platform/dragdrop/DropTarget.h), and the web view's own drop handling replaced.
+#include "platform/dragdrop/DropTarget.h"
+
+#include <optional>
+#include <string>
+
+typedef struct _WebKitWebView WebKitWebView;
+
+// A drag's data as the drop target reads it: the dragged text as a CF_TEXT block with a terminating
+// zero, or nothing for a drag without text (a file, a picture).
+class TextDataObject final : public IDataObject {
+public:
+    explicit TextDataObject(std::optional<std::string> text) : text_(std::move(text)) {}
+
+    HRESULT QueryInterface(const IID& iid, void** object) override;
+    std::int32_t AddRef() override;
+    std::int32_t Release() override;
+    HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override;
+
+private:
+    ~TextDataObject() = default;
+
+    std::int32_t refCount_ = 0;
+    std::optional<std::string> text_;
+};
+
+// Puts the view's drag signals under its drop rule, once, from its creation, so that no drop ever reaches WebKit
+// unasked: drops go to the drop target that the page's host handler hands out (platform/webview/WebViewDropState.h);
+// without one, a view that leaves drops to WebKit (RegisterAsDropTarget true) lets the page take them, and any
+// other view passes them to its window's drop target.
+void routeWebViewDrops(WebKitWebView* view);

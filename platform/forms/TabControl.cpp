@@ -1,0 +1,157 @@
+#include "platform/forms/TabControl.h"
+
+#include "platform/forms/PageTab.h"
+#include "platform/core/Assert.h"
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+
+TabControl::TabControl(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>&)
+    : Gtk::Box(object), stripRow_(Gtk::ORIENTATION_HORIZONTAL, 0), strip_(Gtk::ORIENTATION_HORIZONTAL, 0)
+{
+    get_style_context()->add_class("tab-control");
+    strip_.get_style_context()->add_class("tab-strip");
+    // Many sites must not widen the window: the strip scrolls sideways instead.
+    stripScroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
+    stripScroller_.set_propagate_natural_height(true);
+    stripScroller_.add(strip_);
+    stripScroller_.add_events(Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
+    stripScroller_.signal_scroll_event().connect(sigc::mem_fun(*this, &TabControl::onStripScroll), false);
+    // The strip's width or the tabs' sizes changed: the list is needed or not, the selected tab must stay in sight.
+    stripScroller_.get_hadjustment()->signal_changed().connect(sigc::mem_fun(*this, &TabControl::onStripResized));
+    tabList_.signalChosen().connect([this](int index) {
+        if (index >= 0 && index < count())
+            tabs_[index]->set_active(true); // as a click on the tab: a change searches
+    });
+    stripRow_.pack_start(stripScroller_, Gtk::PACK_EXPAND_WIDGET);
+    stripRow_.pack_start(tabList_, Gtk::PACK_SHRINK);
+    pack_start(stripRow_, Gtk::PACK_SHRINK);
+    reorder_child(stripRow_, 0);
+    stripRow_.show();
+    stripScroller_.show_all();
+    atk_object_set_role(strip_.get_accessible()->gobj(), ATK_ROLE_PAGE_TAB_LIST);
+    strip_.signal_focus().connect(sigc::mem_fun(*this, &TabControl::onStripFocus), false);
+}
+
+void TabControl::insertTab(int index, const std::string& caption)
+{
+    WL_ASSERT(index >= 0 && index <= count());
+    auto* tab = Gtk::manage(new PageTab(group_, caption));
+    tab->set_mode(false); // drawn as a button, not as a radio mark
+    tab->set_relief(Gtk::RELIEF_NONE);
+    tab->set_focus_on_click(false);
+    tab->signal_toggled().connect([this, tab] { onToggled(tab); });
+    strip_.pack_start(*tab, Gtk::PACK_SHRINK);
+    strip_.reorder_child(*tab, index);
+    tab->show();
+    selectingFromCode_ = true;
+    tab->set_active(tabs_.empty()); // a radio group activates its first member; later ones join unselected
+    selectingFromCode_ = false;
+    tabs_.insert(tabs_.begin() + index, tab);
+    tabList_.insertItem(index, caption);
+}
+
+std::string TabControl::caption(int index) const { return tabs_.at(index)->get_label(); }
+
+int TabControl::selectedIndex() const
+{
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tabs_[i]->get_active())
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TabControl::setSelectedIndex(int index)
+{
+    if (index < 0 || index >= count())
+        return;
+    selectingFromCode_ = true;
+    tabs_[index]->set_active(true);
+    selectingFromCode_ = false;
+}
+
+void TabControl::onToggled(Gtk::RadioButton* tab)
+{
+    if (!tab->get_active())
+        return;
+    tabList_.markSelected(selectedIndex());
+    revealSelected();
+    if (!selectingFromCode_)
+        change_.emit();
+}
+
+void TabControl::revealSelected()
+{
+    const int selected = selectedIndex();
+    int left = 0;
+    int top = 0;
+    // Before the strip is laid out the tab has no place yet; the strip's first layout comes back here.
+    if (selected < 0 || !tabs_[selected]->translate_coordinates(strip_, 0, 0, left, top))
+        return;
+    const int right = left + tabs_[selected]->get_allocated_width();
+    auto strip = stripScroller_.get_hadjustment();
+    if (left < strip->get_value())
+        strip->set_value(left);
+    else if (right > strip->get_value() + strip->get_page_size())
+        strip->set_value(right - strip->get_page_size());
+}
+
+void TabControl::onStripResized()
+{
+    auto strip = stripScroller_.get_hadjustment();
+    tabList_.set_visible(strip->get_upper() > strip->get_page_size());
+    revealSelected();
+}
+
+bool TabControl::onStripScroll(GdkEventScroll* event)
+{
+    // An ordinary wheel turns vertically; the strip only moves sideways.
+    double steps = 0;
+    if (event->direction == GDK_SCROLL_UP)
+        steps = -1;
+    else if (event->direction == GDK_SCROLL_DOWN)
+        steps = 1;
+    else if (event->direction == GDK_SCROLL_SMOOTH && event->delta_x == 0)
+        steps = event->delta_y;
+    if (steps == 0)
+        return false;
+    auto strip = stripScroller_.get_hadjustment();
+    const double step = std::max(strip->get_page_size() / 4, 20.0);
+    strip->set_value(std::clamp(strip->get_value() + steps * step, strip->get_lower(),
+        std::max(strip->get_lower(), strip->get_upper() - strip->get_page_size())));
+    return true;
+}
+
+bool TabControl::onStripFocus(Gtk::DirectionType direction)
+{
+    auto* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+    Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+    const auto focused = std::find(tabs_.begin(), tabs_.end(), focus);
+    const int selected = selectedIndex();
+    switch (direction) {
+    case Gtk::DIR_TAB_FORWARD:
+    case Gtk::DIR_TAB_BACKWARD:
+        if (focused != tabs_.end() || selected < 0) {
+            g_signal_stop_emission_by_name(strip_.gobj(), "focus");
+            return false; // Tab leaves the strip from whichever tab
+        }
+        tabs_[selected]->grab_focus(); // Tab enters the strip at the selected tab
+        return true;
+    case Gtk::DIR_LEFT:
+    case Gtk::DIR_RIGHT: {
+        if (focused == tabs_.end())
+            return false;
+        // As a click does: the neighbouring tab is selected, and the change searches.
+        const int next = int(focused - tabs_.begin()) + (direction == Gtk::DIR_RIGHT ? 1 : -1);
+        if (next >= 0 && next < count()) {
+            tabs_[next]->grab_focus();
+            tabs_[next]->set_active(true);
+        }
+        return true; // the ends keep the focus, as a notebook's tabs do
+    }
+    default:
+        return false;
+    }
+}

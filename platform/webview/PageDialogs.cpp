@@ -1,0 +1,148 @@
+#include "platform/webview/PageDialogs.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+
+namespace {
+constexpr const char* dialogsKey = "wordlark-page-dialogs";
+
+// Kept on the view, so that anyone holding the view can ask for them.
+struct WaitingTime {
+    int openCount = 0;
+    std::int64_t openSince = 0;
+    std::int64_t closedTotal = 0;
+};
+
+WaitingTime& waitingTimeOf(WebKitWebView* view)
+{
+    constexpr const char* key = "wordlark-dialog-waiting-time";
+    auto* time = static_cast<WaitingTime*>(g_object_get_data(G_OBJECT(view), key));
+    if (!time) {
+        time = new WaitingTime;
+        g_object_set_data_full(G_OBJECT(view), key, time, [](gpointer data) { delete static_cast<WaitingTime*>(data); });
+    }
+    return *time;
+}
+
+GtkWindow* windowOf(WebKitWebView* view)
+{
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    return GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+}
+}
+
+PageDialogs::PageDialogs(WebKitWebView* view) : view_(view)
+{
+    g_object_set_data(G_OBJECT(view_), dialogsKey, this);
+    g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
+    g_signal_connect(view_, "print", G_CALLBACK(onPrint), this);
+    g_signal_connect_swapped(view_, "web-process-terminated", G_CALLBACK(+[](PageDialogs* self) { self->closeAll(); }), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, PageDialogs* self) {
+        if (event == WEBKIT_LOAD_STARTED)
+            self->closeAll();
+    }), this);
+}
+
+PageDialogs::~PageDialogs()
+{
+    closeAll();
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_object_set_data(G_OBJECT(view_), dialogsKey, nullptr);
+}
+
+void PageDialogs::closeAll()
+{
+    while (!open_.empty())
+        answer(open_.back().window, false);
+}
+
+int PageDialogs::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs* self)
+{
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        return TRUE;
+    }
+    const bool asks = type != WEBKIT_SCRIPT_DIALOG_ALERT;
+    GtkWidget* window = gtk_message_dialog_new(windowOf(view), GTK_DIALOG_DESTROY_WITH_PARENT,
+        asks ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", webkit_script_dialog_get_message(dialog));
+    gtk_window_set_title(GTK_WINDOW(window), "ページからのメッセージ");
+    if (asks)
+        gtk_dialog_add_button(GTK_DIALOG(window), "キャンセル", GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(window), "OK", GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
+    GtkWidget* entry = nullptr;
+    if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+        entry = gtk_entry_new();
+        gtk_entry_set_text(GTK_ENTRY(entry), webkit_script_dialog_prompt_get_default_text(dialog));
+        gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+        gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(window))), entry);
+        gtk_widget_show(entry);
+    }
+    g_signal_connect(window, "response", G_CALLBACK(onResponse), self);
+    self->open_.push_back({webkit_script_dialog_ref(dialog), window, entry});
+    self->opened();
+    gtk_widget_show(window);
+    return TRUE; // answered when the dialog closes
+}
+
+int PageDialogs::onPrint(WebKitWebView* view, WebKitPrintOperation* operation, PageDialogs* self)
+{
+    self->opened();
+    webkit_print_operation_run_dialog(operation, windowOf(view));
+    self->closed();
+    return TRUE;
+}
+
+void PageDialogs::onResponse(GtkWidget* window, int response, PageDialogs* self)
+{
+    self->answer(window, response == GTK_RESPONSE_OK);
+}
+
+void PageDialogs::answer(GtkWidget* window, bool confirmed)
+{
+    const auto found = std::find_if(open_.begin(), open_.end(), [window](const Open& open) { return open.window == window; });
+    if (found == open_.end())
+        return;
+    const Open open = *found;
+    open_.erase(found);
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(open.dialog);
+    if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+        webkit_script_dialog_confirm_set_confirmed(open.dialog, confirmed);
+    else if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && confirmed)
+        webkit_script_dialog_prompt_set_text(open.dialog, gtk_entry_get_text(GTK_ENTRY(open.entry)));
+    webkit_script_dialog_close(open.dialog);
+    webkit_script_dialog_unref(open.dialog);
+    gtk_widget_destroy(open.window);
+    closed();
+}
+
+void PageDialogs::opened()
+{
+    WaitingTime& time = waitingTimeOf(view_);
+    if (time.openCount++ == 0)
+        time.openSince = g_get_monotonic_time();
+}
+
+void PageDialogs::closed()
+{
+    WaitingTime& time = waitingTimeOf(view_);
+    if (--time.openCount == 0)
+        time.closedTotal += g_get_monotonic_time() - time.openSince;
+}
+
+std::int64_t pageDialogWaitingTime(WebKitWebView* view)
+{
+    const WaitingTime& time = waitingTimeOf(view);
+    return time.closedTotal + (time.openCount > 0 ? g_get_monotonic_time() - time.openSince : 0);
+}
+
+bool pageDialogOpen(WebKitWebView* view) { return waitingTimeOf(view).openCount > 0; }
+
+void closePageDialogs(WebKitWebView* view)
+{
+    if (auto* dialogs = static_cast<PageDialogs*>(g_object_get_data(G_OBJECT(view), dialogsKey)))
+        dialogs->closeAll();
+}

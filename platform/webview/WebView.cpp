@@ -1,0 +1,194 @@
+#include "platform/webview/WebView.h"
+
+#include "platform/core/Assert.h"
+#include "platform/core/StartTimeline.h"
+#include "platform/webview/HtmlDocument.h"
+#include "platform/webview/PageDialogs.h"
+#include "platform/webview/WebViewDropState.h"
+
+#include <glibmm/exceptionhandler.h>
+#include <gtkmm/container.h>
+#include <webkit2/webkit2.h>
+
+namespace {
+// Frames report their completion from a world of our own, so no page script can see or fake the channel.
+constexpr const char* frameWorld = "wordlark-frames";
+constexpr const char* frameChannel = "wordlarkFrameComplete";
+constexpr const char* frameScript =
+    "if (window !== window.top) window.webkit.messageHandlers.wordlarkFrameComplete.postMessage(String(location.href));";
+
+// g_utf16_to_utf8 rejects a whole text for one lone surrogate; a URL is better sent with U+FFFD in its place.
+std::string toUtf8(const URLString& text)
+{
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        gunichar c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        char buffer[6];
+        result.append(buffer, g_unichar_to_utf8(c, buffer));
+    }
+    return result;
+}
+}
+
+ComPtr<IDispatch> BrowserObject::createFrame() { return ComPtr<IDispatch>(new BrowserObject(true)); }
+
+HRESULT BrowserObject::QueryInterface(const IID& iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IWebBrowser2) {
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+std::int32_t BrowserObject::AddRef() { return ++refCount_; }
+
+std::int32_t BrowserObject::Release()
+{
+    const std::int32_t count = --refCount_;
+    if (count == 0 && freedByCount_)
+        delete this;
+    return count;
+}
+
+WebView::WebView(Gtk::Container& container, WebKitWebContext* context, bool (*isOwnPage)(const char* uri))
+    : isOwnPage_(isOwnPage)
+{
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, (std::string("script-message-received::") + frameChannel).c_str(),
+        G_CALLBACK(onFrameComplete), this);
+    WL_ASSERT(webkit_user_content_manager_register_script_message_handler_in_world(content, frameChannel, frameWorld));
+    WebKitUserScript* script = webkit_user_script_new_for_world(frameScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, frameWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr)));
+    g_object_unref(content);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+    dialogs_ = std::make_unique<PageDialogs>(view_);
+    // A message to the page starts the web process now, while the window is still being built, rather than at
+    // the first Navigate; it loads no document, so nothing completes. No one in the page answers it.
+    webkit_web_view_send_message_to_page(view_, webkit_user_message_new("wordlark-warm-up", nullptr), nullptr,
+        nullptr, nullptr);
+
+    Gtk::Widget* widget = Gtk::manage(Glib::wrap(GTK_WIDGET(view_)));
+    widget->set_hexpand(true);
+    widget->set_vexpand(true);
+    container.add(*widget);
+    widget->show();
+}
+
+WebView::~WebView()
+{
+    dialogs_.reset();
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
+    g_object_unref(view_);
+}
+
+void WebView::Navigate(const URLString& url)
+{
+    const std::string address = toUtf8(url);
+    // WebKit runs a javascript: address in the page shown now and answers about: and file: with no response for
+    // the navigation policy to see: only web addresses are loaded.
+    if (g_ascii_strncasecmp(address.c_str(), "http://", 7) != 0 && g_ascii_strncasecmp(address.c_str(), "https://", 8) != 0) {
+        try {
+            navigationRefused_.emit(address);
+        } catch (...) {
+            Glib::exception_handlers_invoke();
+        }
+        return;
+    }
+    dialogs_->closeAll(); // they belong to the page that goes
+    navigating_.emit(address);
+    markStart("url requested");
+    webkit_web_view_load_uri(view_, address.c_str());
+}
+
+void WebView::setRegisterAsDropTarget(bool registered) { setWebViewTakesDrops(view_, registered); }
+
+ComPtr<IDispatch> WebView::Document() const
+{
+    if (!hasDocument_)
+        return {};
+    return HtmlDocument::create(view_);
+}
+
+void WebView::emitDocumentComplete(IDispatch* browser, const std::string& url)
+{
+    // An error must not unwind through WebKit's C frames: it goes to the application's error display here.
+    try {
+        documentComplete_.emit(browser, url);
+    } catch (...) {
+        Glib::exception_handlers_invoke();
+    }
+}
+
+void WebView::onLoadChanged(WebKitWebView* view, int event, WebView* self)
+{
+    const char* uri = webkit_web_view_get_uri(view);
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        // WebKit's own error page, shown for the address that failed, is no document of the site either.
+        self->showingErrorPage_ = self->errorPagePending_ && uri && self->failedUri_ == uri;
+        self->errorPagePending_ = false;
+        self->loadFailed_ = false;
+        break;
+    case WEBKIT_LOAD_COMMITTED:
+        self->hasDocument_ = !self->isOwnPage_(uri);
+        break;
+    case WEBKIT_LOAD_FINISHED:
+        markStart("first page");
+        if (!self->loadFailed_ && !self->showingErrorPage_ && !self->isOwnPage_(uri))
+            self->emitDocumentComplete(self->defaultInterface(), uri ? uri : "");
+        break;
+    default:
+        break;
+    }
+}
+
+int WebView::onLoadFailed(WebKitWebView*, int, const char* failingUri, GError* error, WebView* self)
+{
+    self->loadFailed_ = true;
+    // WebKit follows these failures with an error page of its own, the others with nothing.
+    self->errorPagePending_ = !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
+        && !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+        && !g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+    self->failedUri_ = failingUri ? failingUri : "";
+    return FALSE; // WebKit shows its error page
+}
+
+void WebView::onWebProcessTerminated(WebKitWebView* view, int reason, WebView* self)
+{
+    const PageLoss cause = pageLossOf(view, reason);
+    const char* uri = webkit_web_view_get_uri(view);
+    const std::string lostUri = uri && !self->isOwnPage_(uri) ? uri : "";
+    self->hasDocument_ = false;
+    try {
+        self->pageLost_.emit(cause, lostUri);
+    } catch (...) {
+        Glib::exception_handlers_invoke();
+    }
+}
+
+void WebView::onFrameComplete(WebKitUserContentManager*, WebKitJavascriptResult* message, WebView* self)
+{
+    char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
+    const std::string url = text ? text : "";
+    g_free(text);
+    const ComPtr<IDispatch> frame = BrowserObject::createFrame();
+    self->emitDocumentComplete(frame.get(), url);
+}

@@ -1,0 +1,207 @@
+#include "app/MainForm.h"
+#include "browser/LostPage.h"
+
+#include "app/PrefForm.h"
+#include "platform/desktop/ErrorDisplay.h"
+#include "platform/webview/PageLoss.h"
+#include "platform/core/ExePath.h"
+#include "platform/script/ScriptEngine.h"
+#include "settings/Preferences.h"
+#include "support/AppFixture.h"
+#include "support/Loop.h"
+#include "support/PageScript.h"
+#include "support/TestServer.h"
+
+#include <boost/scoped_ptr.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+// The program's windows on one site whose script counts its runs in the page's body.
+class MainFormScript : public testing::Test {
+protected:
+    void start(bool callScript,
+        const std::string& script = "body.dataset.runs = String(Number(body.dataset.runs || 0) + 1);\r\n"
+                                    "title = 'script ran';\r\n")
+    {
+        scriptPath_ = exeDirectory() + "/main-form-script-test.js";
+        std::ofstream(scriptPath_, std::ios::binary | std::ios::trunc) << script;
+        settings_.reset(new SettingsFile(std::string("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\nCallScript=")
+            + (callScript ? "1" : "0") + "\n[Sites]\nNumSites=1\nSite0.Name=site\nSite0.URL=" + server_.url("/*")
+            + "\nSite0.ScriptName=main-form-script-test.js\n"));
+        registerWebKitScriptEngine();
+        installErrorDisplay();
+        form_.reset(TMainFormUI::create());
+        MainFormUI = form_.get();
+        pref_.reset(TPrefFormUI::create());
+        PrefFormUI = pref_.get();
+        showActive(*form_);
+        form_->View->signalDocumentComplete().connect([this](IDispatch* completed, const std::string&) {
+            if (identityOf(completed) == identityOf(form_->View->defaultInterface()))
+                ++topLevelCompletions_;
+        });
+    }
+
+    // Searches the word and waits until its page, frames and all, has completed.
+    void lookUp(const std::string& word)
+    {
+        const int before = topLevelCompletions_;
+        form_->WordEdit->get_entry()->set_text(word);
+        form_->search();
+        ASSERT_TRUE(runUntil([&] { return topLevelCompletions_ > before; }, 20000));
+        runFor(300); // a late run would show here
+    }
+
+    std::string read(const std::string& expression) { return evaluateInPage(form_->View->webView(), expression); }
+
+    void TearDown() override
+    {
+        Preferences::destroyInstance();
+        pref_.reset();
+        form_.reset();
+        MainFormUI = nullptr;
+        PrefFormUI = nullptr;
+        settings_.reset();
+        std::filesystem::remove(scriptPath_);
+    }
+
+    TestServer server_;
+    MessageBoxAnswerer answerer_;
+    std::string scriptPath_;
+    boost::scoped_ptr<SettingsFile> settings_;
+    boost::scoped_ptr<TMainFormUI> form_;
+    boost::scoped_ptr<TPrefFormUI> pref_;
+    int topLevelCompletions_ = 0;
+};
+
+TEST_F(MainFormScript, RunsTheSitesScriptOnceForAPageWithFrames)
+{
+    server_.serve("/framed", "<!doctype html><title>framed</title><body><iframe src='/one'></iframe>"
+                             "<iframe src='/two'></iframe></body>");
+    start(true);
+
+    lookUp("framed");
+
+    EXPECT_EQ(read("document.body.dataset.runs"), "1");
+    EXPECT_EQ(read("document.title"), "script ran");
+    EXPECT_EQ(read("document.querySelector('iframe').contentDocument.body.dataset.runs"), "undefined");
+    EXPECT_TRUE(answerer_.boxes().empty());
+}
+
+TEST_F(MainFormScript, RunsNothingWhenScriptsAreOff)
+{
+    server_.serve("/plain", "<!doctype html><title>plain</title><body></body>");
+    start(false);
+
+    lookUp("plain");
+
+    EXPECT_EQ(read("document.title"), "plain");
+    EXPECT_EQ(read("document.body.dataset.runs"), "undefined");
+}
+
+// Searches the word from within the run that the page's completion starts, after delayMs.
+void searchDuringTheRun(TMainFormUI& form, const std::string& word, int delayMs)
+{
+    struct Later {
+        TMainFormUI* form;
+        std::string word;
+    };
+    g_timeout_add(delayMs, [](gpointer data) -> gboolean {
+        const std::unique_ptr<Later> later(static_cast<Later*>(data));
+        later->form->WordEdit->get_entry()->set_text(later->word);
+        later->form->search();
+        return G_SOURCE_REMOVE;
+    }, new Later{&form, word});
+}
+
+TEST_F(MainFormScript, ALookUpDuringAnEndlessScriptIsCarriedOutWhenTheLimitStopsIt)
+{
+    server_.serve("/endless", "<!doctype html><title>endless</title>");
+    start(true, "if (location.pathname === '/endless') for (;;) {}\n");
+    searchDuringTheRun(*form_, "next", 1000);
+    lookUp("endless");
+    ASSERT_EQ(answerer_.boxes().size(), 1u);
+    EXPECT_EQ(answerer_.boxes()[0].title, "SCRIPT ERROR");
+    EXPECT_EQ(answerer_.boxes()[0].text, pageLossDetail(PageLoss::scriptTimeLimit));
+    ASSERT_TRUE(runUntil([&] { return !server_.requests().empty() && server_.requests().back() == "/next"; }));
+
+    // The lost page's word counts as not sent.
+    server_.clearRequests();
+    form_->WordEdit->get_entry()->set_text("endless");
+    form_->search();
+    EXPECT_TRUE(runUntil([&] { return !server_.requests().empty(); }, 20000));
+}
+
+TEST_F(MainFormScript, APageThatKeepsTheScriptFromStartingIsStoppedOnlyWhenALookUpWaits)
+{
+    server_.serve("/stuck", "<!doctype html><title>stuck</title><body><script>"
+                            "addEventListener('load', () => setTimeout(() => { for (;;) {} }, 0));</script></body>");
+    start(true, "title = 'script ran';\n");
+    searchDuringTheRun(*form_, "next", 3000); // the page hangs 3 s before anyone waits
+    const gint64 before = g_get_monotonic_time();
+    lookUp("stuck");
+    EXPECT_GE(g_get_monotonic_time() - before, 12 * G_USEC_PER_SEC) << "given the limit once the look-up waits";
+    EXPECT_TRUE(answerer_.boxes().empty()) << "the site script never ran";
+    EXPECT_TRUE(runUntil([&] { return !server_.requests().empty() && server_.requests().back() == "/next"; }));
+}
+
+TEST_F(MainFormScript, ClosingTheWindowDuringARunStopsItWithoutABox)
+{
+    server_.serve("/endless", "<!doctype html><title>endless</title>");
+    start(true, "for (;;) {}\n");
+    g_timeout_add(1000, [](gpointer window) -> gboolean {
+        static_cast<Gtk::Window*>(window)->close();
+        return G_SOURCE_REMOVE;
+    }, form_.get());
+    const gint64 before = g_get_monotonic_time();
+    lookUp("endless");
+    EXPECT_LT(g_get_monotonic_time() - before, 5 * G_USEC_PER_SEC);
+    EXPECT_FALSE(form_->get_visible());
+    runFor(500);
+    EXPECT_TRUE(answerer_.boxes().empty());
+}
+
+// The visible message boxes titled so.
+std::vector<GtkWidget*> shownBoxes(const char* title)
+{
+    std::vector<GtkWidget*> boxes;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next)
+        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))
+            && g_strcmp0(gtk_window_get_title(GTK_WINDOW(item->data)), title) == 0)
+            boxes.push_back(GTK_WIDGET(item->data));
+    g_list_free(toplevels);
+    return boxes;
+}
+
+TEST_F(MainFormScript, AFailingScriptOnAPageThatReloadsItselfShowsOneBoxAndRunsNoMoreUntilItIsClosed)
+{
+    // Each run asks for /ran before it fails; the page loads itself again five times a second.
+    server_.serve("/reloading", "<!doctype html><meta http-equiv=refresh content='0.2'><title>reloading</title>");
+    start(true, "new Image().src = '/ran';\nmissing();\n");
+    answerer_.hold(true);
+    const auto count = [&](const std::string& path) {
+        const auto requests = server_.requests();
+        return std::count(requests.begin(), requests.end(), path);
+    };
+    lookUp("reloading");
+    ASSERT_TRUE(runUntil([&] { return count("/reloading") >= 10; }, 20000));
+    EXPECT_EQ(shownBoxes("SCRIPT ERROR").size(), 1u);
+    EXPECT_EQ(count("/ran"), 1);
+
+    // Closed, the box lets the next page's run show its error again.
+    gtk_dialog_response(GTK_DIALOG(shownBoxes("SCRIPT ERROR").front()), GTK_RESPONSE_OK);
+    ASSERT_TRUE(runUntil([&] { return count("/ran") == 2 && shownBoxes("SCRIPT ERROR").size() == 1; }));
+
+    // Closing the window ends the program: no box stays behind.
+    form_->close();
+    ASSERT_TRUE(runUntil([&] { return !form_->get_visible(); }));
+    EXPECT_TRUE(shownBoxes("SCRIPT ERROR").empty());
+}
+
+} // namespace

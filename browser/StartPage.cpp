@@ -1,6 +1,6 @@
 #include "browser/StartPage.h"
 
-#include "platform/MessagePage.h"
+#include "browser/MessagePage.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <glibmm/main.h>

@@ -1,6 +1,6 @@
 #include "browser/StartPage.h"
 
-#include "platform/MessagePage.h"
+#include "browser/MessagePage.h"
 #include "support/Loop.h"
 #include "support/PageFixture.h"
 #include "support/PageScript.h"

@@ -46,3 +46,11 @@ void TabListButton::markSelected(int index)
     items_[index]->set_active(true);
     marking_ = false;
 }
+
+void TabListButton::removeAllItems()
+{
+    for (Gtk::MenuItem* item : items_)
+        list_.remove(*item); // managed: freed as it leaves the menu
+    items_.clear();
+    group_ = Gtk::RadioMenuItem::Group();
+}

@@ -14,6 +14,7 @@ public:
 
     // index in 0..the number of items.
     void insertItem(int index, const std::string& caption);
+    void removeAllItems();
     Gtk::Menu& list() { return list_; }
     Gtk::RadioMenuItem& item(int index) { return *items_.at(index); }
     // Marks the item of the selected tab; raises no chosen event.

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 ProgramWindows::ProgramWindows(const std::string& settings, const WindowOptions& options)
     : ownSettings_(new SettingsFile(settings))
 {
@@ -50,6 +53,12 @@ ProgramWindows::~ProgramWindows()
     PrefFormUI = nullptr;
     form_.reset();
     MainFormUI = nullptr;
+}
+
+std::string ProgramWindows::settingsText() const
+{
+    std::ifstream in(SettingsFile::path(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool ProgramWindows::pressForPage(const std::string& keys)

@@ -35,6 +35,8 @@ public:
     TPrefFormUI& pref() { return *pref_; }
     // Top-level page completions since the windows opened.
     int pagesShown() const { return pagesShown_; }
+    // The settings file as it is now.
+    std::string settingsText() const;
     // Presses keys (xdotool syntax) and runs the loop until the next page has completed; false if none did.
     bool pressForPage(const std::string& keys);
 

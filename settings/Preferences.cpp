@@ -200,3 +200,4 @@ Site Preferences::loadSite(std::int32_t number)
     keys.userAgent = iniFile_->ReadString(sitesSection, prefix + "UserAgent", "");
     return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_, keys);
 }
+

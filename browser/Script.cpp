@@ -5,12 +5,43 @@
 #include "browser/LostPage.h"
 #include "platform/webview/PageLoss.h"
 
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <string_view>
 
-ScriptRunner::~ScriptRunner() = default;
+ScriptRunner::~ScriptRunner() { closeBoxes(); }
 
-void ScriptRunner::run(const std::u16string& script, IDispatch* document)
+void ScriptRunner::closeBoxes()
 {
+    for (const Box& box : std::vector<Box>(boxes_))
+        gtk_widget_destroy(box.window);
+}
+
+void ScriptRunner::showError(const std::string& text)
+{
+    if (std::any_of(boxes_.begin(), boxes_.end(), [this](const Box& box) { return box.site == site_; })) {
+        std::fprintf(stderr, "wordlark: %s: %s\n", site_.c_str(), text.c_str());
+        return;
+    }
+    const std::string site = site_;
+    GtkWidget* window = openMessageBox(text, "SCRIPT ERROR", [this, site] {
+        boxes_.erase(std::remove_if(boxes_.begin(), boxes_.end(), [&](const Box& box) { return box.site == site; }),
+            boxes_.end());
+    });
+    boxes_.push_back({site, window});
+}
+
+void ScriptRunner::run(const std::u16string& script, IDispatch* document, const std::string& site)
+{
+    if (showingError()) {
+        std::fprintf(stderr, "wordlark: %s: the site script did not run while an error of an earlier run is shown\n",
+            site.c_str());
+        return;
+    }
+    site_ = site;
+
     // The new document's reference is taken before the previous one goes.
     document_ = document;
 
@@ -110,10 +141,10 @@ HRESULT ScriptRunner::OnScriptError(IActiveScriptError* error)
     WL_ASSERT(SUCCEEDED(hr));
     EXCEPINFO exception;
     if (SUCCEEDED(error->GetExceptionInfo(&exception)) && exception.scode == SCRIPT_E_RUNLIMIT) {
-        showMessageBox(pageLossDetail(PageLoss::scriptTimeLimit), "SCRIPT ERROR");
+        showError(pageLossDetail(PageLoss::scriptTimeLimit));
         return S_OK;
     }
-    showMessageBox("SCRIPT ERROR At line:" + std::to_string(line) + ", pos:" + std::to_string(position), "SCRIPT ERROR");
+    showError("SCRIPT ERROR At line:" + std::to_string(line) + ", pos:" + std::to_string(position));
     return S_OK;
 }
 

@@ -28,7 +28,7 @@ void SiteScriptOnLoad::documentCompleted(IDispatch* completed)
     const Site site = sites[index];
     // Look-ups made meanwhile wait for the run's end.
     broker_.hold();
-    runner_.run(site.script(), document.get());
+    runner_.run(site.script(), document.get(), site.name());
     if (const auto sent = broker_.release())
         sent_.emit(*sent);
 }

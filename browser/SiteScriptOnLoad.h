@@ -21,8 +21,12 @@ public:
     void documentCompleted(IDispatch* document);
     // A look-up waits for the run (see ScriptRunner::lookUpWaiting).
     void lookUpWaiting() { runner_.lookUpWaiting(); }
-    // Ends a run now, with no box.
-    void stop() { runner_.stop(); }
+    // Ends a run now, with no box, and closes the boxes of earlier runs: the window goes.
+    void stop()
+    {
+        runner_.stop();
+        runner_.closeBoxes();
+    }
 
     // The look-up that waited for the run and navigated as the run ended.
     sigc::signal<void(const SearchRequest&)>& signalSent() { return sent_; }

@@ -42,3 +42,24 @@ void showMessageBox(const std::string& text, const std::string& caption)
     }
     box.run();
 }
+
+GtkWidget* openMessageBox(const std::string& text, const std::string& caption, std::function<void()> closed)
+{
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_OTHER, GTK_BUTTONS_OK,
+        "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+    if (GtkWindow* owner = ownerForBox(GTK_WINDOW(box))) {
+        gtk_window_set_transient_for(GTK_WINDOW(box), owner);
+        gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER_ON_PARENT);
+    } else {
+        gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+    }
+    g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    g_signal_connect_data(box, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        (*static_cast<std::function<void()>*>(data))();
+    }), new std::function<void()>(std::move(closed)), [](gpointer data, GClosure*) {
+        delete static_cast<std::function<void()>*>(data);
+    }, GConnectFlags(0));
+    gtk_widget_show(box);
+    return box;
+}

@@ -52,6 +52,8 @@ MessageBoxAnswerer::~MessageBoxAnswerer() { g_source_remove(source_); }
 int MessageBoxAnswerer::answer(void* self)
 {
     auto* answerer = static_cast<MessageBoxAnswerer*>(self);
+    if (answerer->held_)
+        return G_SOURCE_CONTINUE;
     GList* toplevels = gtk_window_list_toplevels();
     for (GList* item = toplevels; item; item = item->next) {
         GtkWidget* window = GTK_WIDGET(item->data);

@@ -40,11 +40,14 @@ public:
     MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
 
     const std::vector<Box>& boxes() const { return boxes_; }
+    // While held, boxes stay open, unanswered and unnoted.
+    void hold(bool held) { held_ = held; }
 
 private:
     static int answer(void* self);
 
     unsigned source_;
+    bool held_ = false;
     std::vector<Box> boxes_;
 };
 

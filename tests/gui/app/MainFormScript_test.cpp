@@ -15,6 +15,7 @@
 #include <boost/scoped_ptr.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -163,6 +164,44 @@ TEST_F(MainFormScript, ClosingTheWindowDuringARunStopsItWithoutABox)
     EXPECT_FALSE(form_->get_visible());
     runFor(500);
     EXPECT_TRUE(answerer_.boxes().empty());
+}
+
+// The visible message boxes titled so.
+std::vector<GtkWidget*> shownBoxes(const char* title)
+{
+    std::vector<GtkWidget*> boxes;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next)
+        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))
+            && g_strcmp0(gtk_window_get_title(GTK_WINDOW(item->data)), title) == 0)
+            boxes.push_back(GTK_WIDGET(item->data));
+    g_list_free(toplevels);
+    return boxes;
+}
+
+TEST_F(MainFormScript, AFailingScriptOnAPageThatReloadsItselfShowsOneBoxAndRunsNoMoreUntilItIsClosed)
+{
+    // Each run asks for /ran before it fails; the page loads itself again five times a second.
+    server_.serve("/reloading", "<!doctype html><meta http-equiv=refresh content='0.2'><title>reloading</title>");
+    start(true, "new Image().src = '/ran';\nmissing();\n");
+    answerer_.hold(true);
+    const auto count = [&](const std::string& path) {
+        const auto requests = server_.requests();
+        return std::count(requests.begin(), requests.end(), path);
+    };
+    lookUp("reloading");
+    ASSERT_TRUE(runUntil([&] { return count("/reloading") >= 10; }, 20000));
+    EXPECT_EQ(shownBoxes("SCRIPT ERROR").size(), 1u);
+    EXPECT_EQ(count("/ran"), 1);
+
+    // Closed, the box lets the next page's run show its error again.
+    gtk_dialog_response(GTK_DIALOG(shownBoxes("SCRIPT ERROR").front()), GTK_RESPONSE_OK);
+    ASSERT_TRUE(runUntil([&] { return count("/ran") == 2 && shownBoxes("SCRIPT ERROR").size() == 1; }));
+
+    // Closing the window ends the program: no box stays behind.
+    form_->close();
+    ASSERT_TRUE(runUntil([&] { return !form_->get_visible(); }));
+    EXPECT_TRUE(shownBoxes("SCRIPT ERROR").empty());
 }
 
 } // namespace

@@ -221,6 +221,7 @@ TEST_F(SiteScriptOnPage, ScriptErrorsShowTheirPositionAndTheNextPageRunsNormally
         ASSERT_TRUE(page_.load(server_.url("/page")));
         answerer_.reset(new MessageBoxAnswerer);
         runOn(errorCase.script);
+        ASSERT_TRUE(runUntil([&] { return !answerer_->boxes().empty() && !runner_.showingError(); }));
         ASSERT_EQ(answerer_->boxes().size(), 1u);
         EXPECT_EQ(answerer_->boxes()[0].title, "SCRIPT ERROR");
         EXPECT_EQ(answerer_->boxes()[0].text, errorCase.box);
@@ -237,6 +238,7 @@ TEST_F(SiteScriptOnPage, AnEndlessScriptIsStoppedAndTheNextPageRunsNormally)
 {
     ASSERT_TRUE(page_.load(server_.url("/page")));
     runOn(u"title = 'looping';\nfor (;;) {}");
+    ASSERT_TRUE(runUntil([&] { return !answerer_->boxes().empty() && !runner_.showingError(); }));
     ASSERT_EQ(answerer_->boxes().size(), 1u);
     EXPECT_EQ(answerer_->boxes()[0].title, "SCRIPT ERROR");
     EXPECT_EQ(answerer_->boxes()[0].text, pageLossDetail(PageLoss::scriptTimeLimit));
@@ -488,6 +490,7 @@ TEST_F(ScriptRunnerWithRecordingEngine, ShowsTheReportedPositionAsItIs)
 
     runner.run(u"anything", &document);
 
+    ASSERT_TRUE(runUntil([&] { return !answerer.boxes().empty(); }));
     ASSERT_EQ(answerer.boxes().size(), 1u);
     EXPECT_EQ(answerer.boxes()[0].title, "SCRIPT ERROR");
     EXPECT_EQ(answerer.boxes()[0].text, "SCRIPT ERROR At line:4294967295, pos:-1");

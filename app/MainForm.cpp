@@ -36,10 +36,11 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       PrefButton(widgetOf<Gtk::Button>(builder, "PrefButton")),
       BackButton(widgetOf<Gtk::Button>(builder, "BackButton")),
       ForwardButton(widgetOf<Gtk::Button>(builder, "ForwardButton")),
+      sites(Preferences::instance().file(), Preferences::instance().scriptFolders()),
       View(new WebView(*widgetOf<Gtk::Box>(builder, "View"), webContext.get(), &WebContext::isOwnPage)),
       Events(new AppEvents),
       navigation(View->webView(), *BackButton, *ForwardButton),
-      zoom(View->webView()),
+      zoom(View->webView(), sites),
       findBar(*Pages, 1, View->webView()), // under the tab strip
       statusLine(View->webView(), [this] { return selectedSiteName(); }),
       desktopHandOff(View->webView()),
@@ -49,7 +50,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       failurePage(View->webView(), [this] { return selectedSiteName(); }),
       wordBox(*WordEdit),
       clipboardLookUp(*this, wordBox, [this] { search(); }),
-      broker_(View.get()),
+      broker_(View.get(), sites.sites()),
       acceptor_(GTK_WIDGET(gobj()), *View),
       scriptOnLoad_(*View, broker_, [this] { return Pages->selectedIndex(); }),
       close_(*this, [this] { scriptOnLoad_.stop(); }), // a run waiting for its page ends now, with no box

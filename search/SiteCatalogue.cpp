@@ -1,5 +1,7 @@
 #include "search/SiteCatalogue.h"
 
+#include "platform/core/WebAddress.h"
+
 #include "platform/core/IniFile.h"
 #include "settings/Preferences.h"
 
@@ -39,8 +41,7 @@ Site SiteCatalogue::loadSite(std::int32_t number, const std::vector<std::string>
     const std::string scriptName = file_.ReadString(sitesSection, prefix + "ScriptName", "");
     // Kept, so that the numbering and the tab stay; the tab says why it shows nothing. A site without keys has
     // nothing to name.
-    if (!urlTemplate.empty() && g_ascii_strncasecmp(urlTemplate.c_str(), "http://", 7) != 0
-        && g_ascii_strncasecmp(urlTemplate.c_str(), "https://", 8) != 0)
+    if (!urlTemplate.empty() && !isWebAddress(urlTemplate))
         std::fprintf(stderr, "%s: %sURL is not an http:// or https:// address; the site opens nothing\n",
             file_.fileName().c_str(), prefix.c_str());
     const std::string encodingName = file_.ReadString(sitesSection, prefix + "Encoding", "");

@@ -2,6 +2,7 @@
 
 #include "app/FormBuilder.h"
 #include "app/FormResources.h"
+#include "app/HistoryForm.h"
 #include "app/PrefForm.h"
 #include "platform/dragdrop/DragDrop.h"
 #include "settings/Preferences.h"
@@ -34,6 +35,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       RecordStatusBar(widgetOf<Gtk::Statusbar>(builder, "RecordStatusBar")),
       WordEdit(widgetOf<Gtk::ComboBoxText>(builder, "WordEdit")),
       PrefButton(widgetOf<Gtk::Button>(builder, "PrefButton")),
+      HistoryButton(widgetOf<Gtk::Button>(builder, "HistoryButton")),
       BackButton(widgetOf<Gtk::Button>(builder, "BackButton")),
       ForwardButton(widgetOf<Gtk::Button>(builder, "ForwardButton")),
       sites(Preferences::instance().file(), Preferences::instance().scriptFolders()),
@@ -50,6 +52,10 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       failurePage(View->webView(), [this] { return selectedSiteName(); }),
       wordBox(*WordEdit),
       clipboardLookUp(*this, wordBox, [this] { search(); }),
+      memory(View->webView(), LookUpMemory::Options{HistoryStore::defaultPath(), OfflineCopies::defaultFolder(),
+          [] { return Preferences::instance().keepHistory(); },
+          [] { return std::uint64_t(Preferences::instance().offlinePagesMiB()) << 20; }}),
+      offlineBar(*Pages, 1, View->webView()), // above the find bar
       broker_(View.get(), sites.sites()),
       acceptor_(GTK_WIDGET(gobj()), *View),
       scriptOnLoad_(*View, broker_, [this] { return Pages->selectedIndex(); }),
@@ -65,7 +71,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       viewName_(View->webView()),
       title_(*this),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),
-      topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), PrefButton}),
+      topRowFocusOrder_(*widgetOf<Gtk::Fixed>(builder, "TopRow"), {WordEdit->get_entry(), HistoryButton, PrefButton}),
       tabHandOff_(View->webView()),
       focusRing_(View->webView()),
       scaledLayout_(*this),
@@ -102,9 +108,11 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     downloads_.signalRefused().connect([this](const std::string&) { statusLine.showNote(downloadRefusedText); });
     wordBox.signalEnter().connect(sigc::mem_fun(*this, &TMainFormUI::search));
     PrefButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainFormUI::PrefButtonClick));
+    HistoryButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainFormUI::HistoryButtonClick));
     Events->signalActivate().connect(sigc::mem_fun(clipboardLookUp, &ClipboardLookUp::run));
     acceptor_.signalLookUp().connect(sigc::mem_fun(*this, &TMainFormUI::lookUp));
-    scriptOnLoad_.signalSent().connect([this](const SearchRequest& sent) { navigation.resultPageRequested(sent); });
+    scriptOnLoad_.signalSent().connect(sigc::mem_fun(*this, &TMainFormUI::resultPageRequested));
+    scriptOnLoad_.signalPageReady().connect([this] { memory.pageShown(); });
 
     // Leaving and re-entering the word box raises its focus-in even when it had the focus already.
     shortcuts_.on(Command::ReenterWordBox, [this] { wordBox.reenter(*PrefButton); });
@@ -116,6 +124,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     shortcuts_.on(Command::ZoomOut, [this] { zoom.zoomOut(); });
     shortcuts_.on(Command::ZoomReset, [this] { zoom.reset(); });
     shortcuts_.on(Command::Find, [this] { findBar.open(); });
+    shortcuts_.on(Command::History, [this] { HistoryButtonClick(); });
     shortcuts_.on(Command::Back, [this] { navigation.goBack(); });
     shortcuts_.on(Command::Forward, [this] { navigation.goForward(); });
     shortcuts_.on(Command::Copy, [this] { selection.copy(); });
@@ -129,7 +138,17 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
         RecordStatusBar->push(text);
     });
     contextMenu.signalLookUp().connect(sigc::mem_fun(*this, &TMainFormUI::lookUp));
+    failurePage.setOfflineStandIn([this] { return memory.showCopy(); });
+    memory.signalCopyShown().connect([this](const LookUpMemory::ShownCopy& copy) {
+        offlineBar.show(copy.savedTime);
+        viewName_.shownOffline(copy.site, copy.word);
+    });
+    offlineBar.signalReload().connect([this] {
+        broker_.forgetLastRequest();
+        search();
+    });
     failurePage.signalFailed().connect([this](const std::string& cause) {
+        memory.pageFailed();
         statusLine.showFailure(cause);
         broker_.forgetLastRequest(); // a request whose page never arrived may be sent again
     });
@@ -149,7 +168,7 @@ void TMainFormUI::search()
     if (const Site* site = siteAt(request.siteId); site && !site->holds(word))
         statusLine.showNote(wordNotSentNote(site->name(), site->encoding()));
     else if (broker_.search(request))
-        navigation.resultPageRequested(request);
+        resultPageRequested(request);
     else if (broker_.hasWaitingRequest())
         scriptOnLoad_.lookUpWaiting();
     viewName_.searched(broker_.sites(), request);
@@ -172,6 +191,28 @@ void TMainFormUI::ViewDocumentComplete(IDispatch* pDisp, const std::string&)
     scriptOnLoad_.documentCompleted(pDisp);
 }
 
+
+void TMainFormUI::HistoryButtonClick()
+{
+    if (!historyForm) {
+        historyForm.reset(THistoryFormUI::create(memory));
+        historyForm->signalLookUpAgain().connect(sigc::mem_fun(*this, &TMainFormUI::lookUpAgain));
+    }
+    historyForm->open(*this);
+}
+
+void TMainFormUI::lookUpAgain(const LookUpRecord& lookUp)
+{
+    const SiteList& sites = broker_.sites();
+    for (std::size_t index = 0; index < sites.size(); ++index)
+        if (sites[index].name() == lookUp.site)
+            Pages->setSelectedIndex(int(index));
+    wordBox.setText(lookUp.word);
+    present();
+    broker_.forgetLastRequest(); // asked for again: the site is tried even when it shows that page
+    search();
+}
+
 void TMainFormUI::PrefButtonClick()
 {
     PrefFormUI->showModal(*this);
@@ -192,6 +233,12 @@ const Site* TMainFormUI::siteAt(int index) const
 {
     const SiteList& sites = broker_.sites();
     return index >= 0 && std::size_t(index) < sites.size() ? &sites[index] : nullptr;
+}
+
+void TMainFormUI::resultPageRequested(const SearchRequest& request)
+{
+    navigation.resultPageRequested(request);
+    memory.requested(broker_.sites()[request.siteId], request.word);
 }
 
 void TMainFormUI::showSitePage(int siteId)

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/ClipboardLookUp.h"
 #include "app/FindBar.h"
+#include "app/OfflineBar.h"
 #include "app/Shortcuts.h"
 #include "app/WindowClose.h"
 #include "app/WordBox.h"
@@ -9,6 +10,7 @@
 #include "browser/DesktopHandOff.h"
 #include "browser/LinkPolicy.h"
 #include "browser/LostPage.h"
+#include "browser/LookUpMemory.h"
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
 #include "browser/PageContextMenu.h"
@@ -41,6 +43,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/statusbar.h>
 #include <gtkmm/window.h>
+#include <memory>
 #include <string>
 
 // The main window: the word box with its history, the settings button, one tab per site and the web view.
@@ -61,6 +64,7 @@ public:
     Gtk::Statusbar* RecordStatusBar;
     Gtk::ComboBoxText* WordEdit;
     Gtk::Button* PrefButton;
+    Gtk::Button* HistoryButton;
     Gtk::Button* BackButton;
     Gtk::Button* ForwardButton;
     SiteCatalogue sites; // the settings file's [Sites]
@@ -81,13 +85,20 @@ public:
     WordBox wordBox;
     // The activation routine, and the words handed over on the command line.
     ClipboardLookUp clipboardLookUp;
+    LookUpMemory memory;
+    OfflineBar offlineBar;
+    // Made at its first opening.
+    std::unique_ptr<class THistoryFormUI> historyForm;
 
 private:
     void FormShow();
     void PagesChange();
     void ViewDocumentComplete(IDispatch* pDisp, const std::string& url);
     void PrefButtonClick();
+    void HistoryButtonClick();
+    void lookUpAgain(const LookUpRecord& lookUp);
     void ViewResultPageShown(const SearchRequest& request);
+    void resultPageRequested(const SearchRequest& request);
     std::string selectedSiteName() const;
     const Site* siteAt(int index) const; // null outside the list
     // The site's zoom, style sheets and user agent for its page, before it is asked for or as it is shown again.

@@ -30,9 +30,10 @@ TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       SearchOnDragEnterCheck(widgetOf<Gtk::CheckButton>(builder, "SearchOnDragEnterCheck")),
       CallScriptCheck(widgetOf<Gtk::CheckButton>(builder, "CallScriptCheck")),
       LookUpOnDoubleClickCheck(widgetOf<Gtk::CheckButton>(builder, "LookUpOnDoubleClickCheck")),
+      KeepHistoryCheck(widgetOf<Gtk::CheckButton>(builder, "KeepHistoryCheck")),
       focusOrder_(*widgetOf<Gtk::Fixed>(builder, "GroupBox1Area"),
           {OKButton, CancelButton, ReadClipboardCheck, SearchOnFocusCheck, SearchOnDragEnterCheck, CallScriptCheck,
-              LookUpOnDoubleClickCheck}),
+              LookUpOnDoubleClickCheck, KeepHistoryCheck}),
       scaledLayout_(*this)
 {
     signal_show().connect(sigc::mem_fun(*this, &TPrefFormUI::FormShow));
@@ -74,6 +75,7 @@ void TPrefFormUI::FormShow()
     SearchOnDragEnterCheck->set_active(preferences.searchOnDragEnter());
     CallScriptCheck->set_active(preferences.callScript());
     LookUpOnDoubleClickCheck->set_active(preferences.lookUpOnDoubleClick());
+    KeepHistoryCheck->set_active(preferences.keepHistory());
 }
 
 void TPrefFormUI::ReadClipboardCheckClick()
@@ -94,6 +96,7 @@ void TPrefFormUI::OKButtonClick()
     preferences.setSearchOnDragEnter(SearchOnDragEnterCheck->get_active());
     preferences.setCallScript(CallScriptCheck->get_active());
     preferences.setLookUpOnDoubleClick(LookUpOnDoubleClickCheck->get_active());
+    preferences.setKeepHistory(KeepHistoryCheck->get_active());
     hide();
 }
 

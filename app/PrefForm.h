@@ -27,6 +27,7 @@ public:
     Gtk::CheckButton* SearchOnDragEnterCheck;
     Gtk::CheckButton* CallScriptCheck;
     Gtk::CheckButton* LookUpOnDoubleClickCheck;
+    Gtk::CheckButton* KeepHistoryCheck;
 
 private:
     void FormShow();

@@ -27,6 +27,7 @@ constexpr Row table[] = {
     {KeyScope::MainWindow, Command::ZoomOut, Held::Ctrl, {GDK_KEY_minus, GDK_KEY_KP_Subtract}},
     {KeyScope::MainWindow, Command::ZoomReset, Held::Ctrl, {GDK_KEY_0, GDK_KEY_KP_0, GDK_KEY_KP_Insert}},
     {KeyScope::MainWindow, Command::Find, Held::Ctrl, {GDK_KEY_f}},
+    {KeyScope::MainWindow, Command::History, Held::Ctrl, {GDK_KEY_h}},
     {KeyScope::MainWindow, Command::Back, Held::Alt, {GDK_KEY_Left, GDK_KEY_KP_Left}},
     {KeyScope::MainWindow, Command::Forward, Held::Alt, {GDK_KEY_Right, GDK_KEY_KP_Right}},
     {KeyScope::Page, Command::Copy, Held::Ctrl, {GDK_KEY_c}},

@@ -28,6 +28,7 @@ enum class Command {
     Forward,
     Copy,      // the page's selection; elsewhere the focused control keeps the key
     SelectAll, // likewise
+    History,   // the history window
 };
 
 // Which of the program's keys a row looks at.
@@ -82,7 +83,7 @@ private:
 
     std::function<int()> tabCount_;
     std::function<bool()> pageHasFocus_;
-    std::function<void()> handlers_[int(Command::SelectAll) + 1];
+    std::function<void()> handlers_[int(Command::History) + 1];
     std::function<void(int)> selectTab_;
     sigc::connection shortCutEvent_;
     sigc::connection windowKeys_;

@@ -382,8 +382,10 @@ def prepare_wordlark(run, exe, server, read_clipboard):
     return [copy]
 
 
-def prepare_minimal(run, exe, server, sandbox, word=WORD):
-    return [run.copy_program(exe)] + (["--sandbox"] if sandbox else []) + [server.url_for(word)]
+def prepare_minimal(run, exe, server, sandbox, word=WORD, graphics_path=False):
+    """The bare window; with graphics_path, the engine configured as Wordlark configures it."""
+    return ([run.copy_program(exe)] + (["--sandbox"] if sandbox else []) + (["--graphics-path"] if graphics_path else [])
+            + [server.url_for(word)])
 
 
 GOLDENDICT_CONFIG = """<config>

@@ -31,13 +31,15 @@ void FailurePage::stopTimer()
     timer_ = 0;
 }
 
-void FailurePage::show(const std::string& uri, const std::string& cause)
+void FailurePage::show(const std::string& uri, const std::string& cause, bool networkAbsent)
 {
     stopTimer();
-    const std::string name = siteName_ ? siteName_() : std::string();
-    const std::string title = name.empty() ? "ページを読み込めませんでした" : name + " のページを読み込めませんでした";
     // Replacing the load cancels it, which reports no failure of its own.
-    showMessagePage(view_, title, cause, uri, uri);
+    if (!networkAbsent || !offlineStandIn_ || !offlineStandIn_()) {
+        const std::string name = siteName_ ? siteName_() : std::string();
+        const std::string title = name.empty() ? "ページを読み込めませんでした" : name + " のページを読み込めませんでした";
+        showMessagePage(view_, title, cause, uri, uri);
+    }
     // An error must not unwind through WebKit's or GLib's C frames.
     guarded([&] { failed_.emit(cause); });
 }
@@ -87,7 +89,7 @@ int FailurePage::onLoadFailed(WebKitWebView*, int, const char* failingUri, GErro
     // WebKit names a redirect it does not follow (to data:, file: …) as a port it may not use.
     if (!uri.empty() && !isWebAddress(uri))
         cause = loadRedirectCause(uri);
-    self->show(uri, cause);
+    self->show(uri, cause, isNetworkAbsence(error));
     return TRUE; // instead of WebKit's own error page
 }
 
@@ -100,6 +102,6 @@ int FailurePage::onTlsErrors(WebKitWebView*, const char* failingUri, GTlsCertifi
 int FailurePage::onNoAnswer(FailurePage* self)
 {
     self->timer_ = 0;
-    self->show(self->loadingUri_, loadTimeoutCause(self->answerSeconds_));
+    self->show(self->loadingUri_, loadTimeoutCause(self->answerSeconds_), true);
     return G_SOURCE_REMOVE;
 }

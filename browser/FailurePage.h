@@ -21,7 +21,11 @@ public:
     FailurePage(const FailurePage&) = delete;
     FailurePage& operator=(const FailurePage&) = delete;
 
-    // Raised with the cause after a failure page has replaced a page.
+    // Asked when a page fails for want of the network, before the failure page is shown: true when it has put
+    // something in the failed page's place (a kept copy), which then stands instead of the failure page.
+    void setOfflineStandIn(std::function<bool()> standIn) { offlineStandIn_ = std::move(standIn); }
+
+    // Raised with the cause after a failure page (or a stand-in) has replaced a page.
     sigc::signal<void(const std::string&)>& signalFailed() { return failed_; }
 
     // Shows why the view did not load uri, an address that is not http or https.
@@ -31,7 +35,7 @@ public:
     bool decide(WebKitPolicyDecision* decision, int type);
 
 private:
-    void show(const std::string& uri, const std::string& cause);
+    void show(const std::string& uri, const std::string& cause, bool networkAbsent = false);
     void stopTimer();
     static void onLoadChanged(WebKitWebView* view, int event, FailurePage* self);
     static int onLoadFailed(WebKitWebView* view, int event, const char* failingUri, GError* error, FailurePage* self);
@@ -41,6 +45,7 @@ private:
 
     WebKitWebView* view_;
     std::function<std::string()> siteName_;
+    std::function<bool()> offlineStandIn_;
     int answerSeconds_;
     unsigned timer_ = 0;
     std::string requestedUri_; // the address of the main frame's last navigation, before its load starts

@@ -6,6 +6,9 @@ typedef struct _GError GError;
 
 // The cause of a failed load in one Japanese line; empty for a load that was only cancelled or replaced.
 std::string loadFailureCause(const GError* error);
+// Whether the load failed for want of the network: the site's name not found, the connection refused or
+// unanswered, the site out of reach. Never for a certificate.
+bool isNetworkAbsence(const GError* error);
 // The cause when WebKit refuses to load uri at all (a port that browsers never connect to).
 std::string loadBlockedCause(const std::string& uri);
 // The cause when a site's address is of another scheme than http and https (uri names it).

@@ -12,23 +12,24 @@ SiteScriptOnLoad::SiteScriptOnLoad(WebView& view, SearchBroker& broker, std::fun
 
 void SiteScriptOnLoad::documentCompleted(IDispatch* completed)
 {
-    if (!Preferences::instance().callScript())
-        return;
     // Frames complete as well; only the top-level page runs the script.
     const ComPtr<IUnknown> viewIdentity = identityOf(view_.defaultInterface());
     const ComPtr<IUnknown> completedIdentity = identityOf(completed);
     if (!viewIdentity || !completedIdentity || viewIdentity != completedIdentity)
         return;
-    const ComPtr<IDispatch> document = view_.Document();
     const SiteList& sites = broker_.sites();
     const int index = selectedSite_();
-    if (index < 0 || std::size_t(index) >= sites.size())
+    if (!Preferences::instance().callScript() || index < 0 || std::size_t(index) >= sites.size()) {
+        pageReady_.emit();
         return;
+    }
+    const ComPtr<IDispatch> document = view_.Document();
     // A copy: the run handles other events while it waits for the page.
     const Site site = sites[index];
     // Look-ups made meanwhile wait for the run's end.
     broker_.hold();
     runner_.run(site.script(), document.get(), site.name());
+    pageReady_.emit();
     if (const auto sent = broker_.release())
         sent_.emit(*sent);
 }

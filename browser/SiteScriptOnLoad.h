@@ -28,6 +28,9 @@ public:
         runner_.closeBoxes();
     }
 
+    // The top-level page has loaded and stands as its script left it (or as it came, without one); raised before a
+    // look-up that waited goes on.
+    sigc::signal<void()>& signalPageReady() { return pageReady_; }
     // The look-up that waited for the run and navigated as the run ended.
     sigc::signal<void(const SearchRequest&)>& signalSent() { return sent_; }
 
@@ -37,4 +40,5 @@ private:
     std::function<int()> selectedSite_;
     ScriptRunner runner_;
     sigc::signal<void(const SearchRequest&)> sent_;
+    sigc::signal<void()> pageReady_;
 };

@@ -46,10 +46,8 @@ void UnansweredNavigation::navigating(const std::string& uri)
 int UnansweredNavigation::onTimeUp(UnansweredNavigation* self)
 {
     self->timer_ = 0;
-    if (!webkit_web_view_get_is_web_process_responsive(self->view_.webView())) {
-        self->stopped_ = true;
-        stopPage(self->view_.webView(), PageLoss::notAnswering);
-    }
+    self->stopped_ = true;
+    stopPage(self->view_.webView(), PageLoss::notAnswering);
     return G_SOURCE_REMOVE;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// A navigation that a hung page keeps from starting: the page's web process is stopped once it has not answered
-// for the run limit, and the navigation then goes ahead in a new one (goAhead, once the loss has been shown). A
-// page that is only slow (its process still answers) is left alone.
+// A navigation that the page keeps from starting: once it has waited for the run limit, the page's web process is
+// stopped, whether WebKit counts it as answering or not (a page that opens dialog after dialog answers), and the
+// navigation then goes ahead in a new one (goAhead, once the loss has been shown).
 #include <sigc++/connection.h>
 #include <string>
 

@@ -8,3 +8,8 @@ void ViewAccessibleName::searched(const SiteList& sites, const SearchRequest& re
         return;
     atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(view_)), nameOf(sites[request.siteId], request.word).c_str());
 }
+
+void ViewAccessibleName::shownOffline(const std::string& siteName, const std::string& word)
+{
+    atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(view_)), (siteName + ": " + word + "（オフライン）").c_str());
+}

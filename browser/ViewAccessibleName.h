@@ -15,6 +15,9 @@ public:
     // and changes nothing.
     void searched(const SiteList& sites, const SearchRequest& request);
 
+    // A kept copy stands in for the site's page for word: "Alpha: apple（オフライン）".
+    void shownOffline(const std::string& siteName, const std::string& word);
+
     static std::string nameOf(const Site& site, const std::string& word) { return site.name() + ": " + word; }
 
 private:

@@ -1,6 +1,8 @@
 #include "browser/WebContext.h"
 
 #include "browser/MessagePage.h"
+#include "browser/OfflinePage.h"
+#include "memory/OfflineCopies.h"
 
 #include <webkit2/webkit2.h>
 
@@ -33,6 +35,7 @@ WebContext::WebContext() : context_(newContext())
     // What is set on the made context, before its first view loads: the sandbox, then the program's own schemes.
     webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
     registerMessagePages(context_.get());
+    registerOfflinePages(context_.get(), OfflineCopies::defaultFolder());
 }
 
-bool WebContext::isOwnPage(const char* uri) { return isMessagePageUri(uri); }
+bool WebContext::isOwnPage(const char* uri) { return isMessagePageUri(uri) || isOfflinePageUri(uri); }

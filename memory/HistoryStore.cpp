@@ -224,11 +224,13 @@ std::vector<LookUp> HistoryStore::search(const std::string& fragment, std::size_
     std::string parameter;
     if (characters >= 3) {
         // The trigram index finds substrings of three characters and more, in any script.
-        sql += " WHERE l.id IN (SELECT rowid FROM pages WHERE pages MATCH ?1)";
+        // The index walks its matches newest first and stops at the limit.
+        sql += " WHERE l.id IN (SELECT rowid FROM pages WHERE pages MATCH ?1 ORDER BY rowid DESC LIMIT ?2)";
         parameter = ftsPhrase(text);
     } else if (characters > 0) {
         // Too short for a trigram: a plain substring search.
-        sql += " JOIN pages p ON p.rowid = l.id WHERE l.word LIKE ?1 ESCAPE '\\' OR p.text LIKE ?1 ESCAPE '\\'";
+        // Newest first through the look-ups, so that a common fragment stops the scan at the limit.
+        sql += " CROSS JOIN pages p ON p.rowid = l.id WHERE l.word LIKE ?1 ESCAPE '\\' OR p.text LIKE ?1 ESCAPE '\\'";
         parameter = likePattern(text);
     }
     sql += " ORDER BY l.id DESC LIMIT ?2";

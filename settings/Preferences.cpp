@@ -56,6 +56,8 @@ Preferences::Preferences(const std::string& iniPath, const std::vector<std::stri
       historyLimit_(iniFile_->ReadInteger(behaviorSection, "HistoryLimit", 20)),
       zoom_(std::clamp(iniFile_->ReadInteger(behaviorSection, "Zoom", 100), minZoom, maxZoom)),
       lookUpOnDoubleClick_(iniFile_->ReadBool(behaviorSection, "LookUpOnDoubleClick", false)),
+      keepHistory_(iniFile_->ReadBool(behaviorSection, "KeepHistory", true)),
+      offlinePagesMiB_(std::max(0, iniFile_->ReadInteger(behaviorSection, "OfflinePagesMiB", 200))),
       colorScheme_(validColorScheme(iniFile_->ReadInteger(behaviorSection, "ColorScheme", 0)))
 {
 }
@@ -80,4 +82,5 @@ void Preferences::setWindowWidth(int value) { keep(windowWidth_, value, "WindowW
 void Preferences::setWindowHeight(int value) { keep(windowHeight_, value, "WindowHeight"); }
 void Preferences::setZoom(int percent) { keep(zoom_, std::clamp(percent, minZoom, maxZoom), "Zoom"); }
 void Preferences::setLookUpOnDoubleClick(bool value) { keep(lookUpOnDoubleClick_, value, "LookUpOnDoubleClick"); }
+void Preferences::setKeepHistory(bool value) { keep(keepHistory_, value, "KeepHistory"); }
 void Preferences::setColorScheme(int scheme) { keep(colorScheme_, validColorScheme(scheme), "ColorScheme"); }

@@ -29,6 +29,10 @@ public:
     // The page zoom in percent, always within minZoom..maxZoom.
     int zoom() const { return zoom_; }
     bool lookUpOnDoubleClick() const { return lookUpOnDoubleClick_; }
+    // Look-ups recorded in the history, their pages kept for reading offline.
+    bool keepHistory() const { return keepHistory_; }
+    // The most the offline copies may take together, in MiB; never negative.
+    int offlinePagesMiB() const { return offlinePagesMiB_; }
     // 0 follows the desktop, 1 is light, 2 dark; another number in the file reads as 0.
     int colorScheme() const { return colorScheme_; }
     // The file the store reads and writes, for the site catalogue (search/SiteCatalogue) on the same file, and
@@ -45,6 +49,7 @@ public:
     // A value out of range is brought into it before it is kept and written.
     void setZoom(int percent);
     void setLookUpOnDoubleClick(bool value);
+    void setKeepHistory(bool value);
     void setColorScheme(int scheme);
 
     static constexpr std::int32_t minZoom = 50;
@@ -69,5 +74,7 @@ private:
     std::int32_t historyLimit_; // read and held; nothing uses it
     std::int32_t zoom_;
     bool lookUpOnDoubleClick_;
+    bool keepHistory_;
+    std::int32_t offlinePagesMiB_;
     std::int32_t colorScheme_;
 };

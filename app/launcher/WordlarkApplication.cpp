@@ -2,6 +2,7 @@
 
 #include "app/launcher/WindowPartEntry.h"
 #include "platform/core/ExePath.h"
+#include "platform/core/StartTimeline.h"
 
 #include <gtk/gtk.h>
 
@@ -31,6 +32,7 @@ int WordlarkApplication::run(int argc, char** argv)
 {
     // The desktop matches windows to the desktop entry by this name (WM_CLASS on X11, app_id on Wayland).
     g_set_prgname(id);
+    markStart("run");
     const int status = g_application_run(G_APPLICATION(application_), argc, argv);
     if (partLoaded_)
         windowPart_.entry().close();
@@ -39,6 +41,7 @@ int WordlarkApplication::run(int argc, char** argv)
 
 void WordlarkApplication::onStartup(GApplication*, WordlarkApplication* self)
 {
+    markStart("startup");
     self->partLoaded_ = self->windowPart_.load();
     if (!self->partLoaded_) {
         std::fprintf(stderr, "%s: %s\n", exeFileName().c_str(), self->windowPart_.error().c_str());

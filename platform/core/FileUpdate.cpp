@@ -663,13 +663,19 @@ FileReadResult readRegularFile(const std::string& path, std::string& bytes, std:
     try {
         target = resolveLinks(path);
         lock(fd.get(), LOCK_SH);
-        if (anyRecord(target, info)) {
+        // Only the file that the path still names: a record beside it may be a live writer's of its successor.
+        const auto stillNamed = [&] {
+            struct stat named {};
+            return ::stat(target.c_str(), &named) == 0 && named.st_dev == info.st_dev && named.st_ino == info.st_ino;
+        };
+        if (anyRecord(target, info) && stillNamed()) {
             lock(fd.get(), LOCK_EX);
             if (::fstat(fd.get(), &info) != 0)
                 fail(errno);
             if (const int error = readAll(fd.get(), bytes))
                 fail(error);
-            settlePendingWrite(target, info, bytes);
+            if (stillNamed())
+                settlePendingWrite(target, info, bytes);
             return FileReadResult::Read;
         }
     } catch (const FileAccessError&) {

@@ -11,7 +11,8 @@ public:
 };
 
 // An INI settings file. Reads answer from the file as it was first read; each write changes one key on disk at once
-// and keeps every other byte of the file.
+// and keeps every other byte of the file (a value written into the file in place may be padded with blanks, which
+// reads trim). A write cut short by a kill or a power loss is finished by the next read or write.
 //
 // Text rules: "[Section]" header lines, "Key=Value" lines, lines starting with ";" are comments; section and key names
 // match regardless of ASCII letter case; white space around names and values is ignored, and one pair of matching

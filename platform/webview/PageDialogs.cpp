@@ -7,6 +7,8 @@
 
 namespace {
 constexpr const char* dialogsKey = "wordlark-page-dialogs";
+// A dialog this soon after the page's previous one offers to show no more.
+constexpr std::int64_t repeatedWithin = 3 * G_USEC_PER_SEC;
 
 // Kept on the view, so that anyone holding the view can ask for them.
 struct WaitingTime {
@@ -42,6 +44,11 @@ PageDialogs::PageDialogs(WebKitWebView* view) : view_(view)
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, PageDialogs* self) {
         if (event == WEBKIT_LOAD_STARTED)
             self->closeAll();
+        // Until then the page that goes may still open dialogs, and one open would keep the next page away.
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            self->answerAtOnce_ = false;
+            self->lastClosedAt_ = 0;
+        }
     }), this);
 }
 
@@ -58,11 +65,23 @@ void PageDialogs::closeAll()
         answer(open_.back().window, false);
 }
 
+void PageDialogs::leavingPage()
+{
+    closeAll();
+    answerAtOnce_ = true;
+}
+
 int PageDialogs::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs* self)
 {
     const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
     if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
         webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        return TRUE;
+    }
+    // Not kept, the dialog is answered as the handler returns: as cancelled, with no text.
+    if (self->answerAtOnce_) {
+        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
         return TRUE;
     }
     const bool asks = type != WEBKIT_SCRIPT_DIALOG_ALERT;
@@ -81,8 +100,14 @@ int PageDialogs::onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog,
         gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(window))), entry);
         gtk_widget_show(entry);
     }
+    GtkWidget* showNoMore = nullptr;
+    if (self->lastClosedAt_ && g_get_monotonic_time() - self->lastClosedAt_ < repeatedWithin) {
+        showNoMore = gtk_check_button_new_with_label("このページのダイアログをこれ以上表示しない");
+        gtk_container_add(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(window))), showNoMore);
+        gtk_widget_show(showNoMore);
+    }
     g_signal_connect(window, "response", G_CALLBACK(onResponse), self);
-    self->open_.push_back({webkit_script_dialog_ref(dialog), window, entry});
+    self->open_.push_back({webkit_script_dialog_ref(dialog), window, entry, showNoMore});
     self->opened();
     gtk_widget_show(window);
     return TRUE; // answered when the dialog closes
@@ -113,6 +138,9 @@ void PageDialogs::answer(GtkWidget* window, bool confirmed)
         webkit_script_dialog_confirm_set_confirmed(open.dialog, confirmed);
     else if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && confirmed)
         webkit_script_dialog_prompt_set_text(open.dialog, gtk_entry_get_text(GTK_ENTRY(open.entry)));
+    if (open.showNoMore && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(open.showNoMore)))
+        answerAtOnce_ = true;
+    lastClosedAt_ = g_get_monotonic_time();
     webkit_script_dialog_close(open.dialog);
     webkit_script_dialog_unref(open.dialog);
     gtk_widget_destroy(open.window);

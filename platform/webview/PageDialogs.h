@@ -2,8 +2,10 @@
 // The dialogs that a page's scripts open (alert, confirm, prompt, print), shown over the view's window instead
 // of being drawn inside the view, and closed with their page: when the view starts another page or loses its
 // web process, an open dialog goes as if cancelled. A page that asks before it is left is never asked about:
-// it may always go. The time that dialogs wait for the user is kept per view, so that a script's run limit can
-// leave it out.
+// it may always go. A page that opens its dialogs one after another is offered, from its second dialog in a
+// short time, to show none any more; then, as while the view waits to leave the page, its dialogs are answered
+// at once (cancelled). The time that dialogs wait for the user is kept per view, so that a script's run limit
+// can leave it out.
 #include <cstdint>
 #include <vector>
 
@@ -22,12 +24,16 @@ public:
 
     // Closes every open dialog as if cancelled.
     void closeAll();
+    // The view is about to leave the page: its dialogs are closed, and those it opens until the next page is
+    // shown are answered at once.
+    void leavingPage();
 
 private:
     struct Open {
         WebKitScriptDialog* dialog; // a reference is held
         GtkWidget* window;
         GtkWidget* entry; // for a prompt, else null
+        GtkWidget* showNoMore; // the check box, else null
     };
 
     static int onScriptDialog(WebKitWebView* view, WebKitScriptDialog* dialog, PageDialogs* self);
@@ -39,6 +45,8 @@ private:
 
     WebKitWebView* view_;
     std::vector<Open> open_;
+    bool answerAtOnce_ = false; // until the next page is shown
+    std::int64_t lastClosedAt_ = 0; // of this page's latest dialog
 };
 
 // How long, in microseconds, dialogs of view's pages have waited for the user so far, the open ones included.

@@ -94,7 +94,7 @@ void WebView::Navigate(const URLString& url)
         guarded([&] { navigationRefused_.emit(address); });
         return;
     }
-    dialogs_->closeAll(); // they belong to the page that goes
+    dialogs_->leavingPage(); // they belong to the page that goes
     navigating_.emit(address);
     markStart("url requested");
     webkit_web_view_load_uri(view_, address.c_str());

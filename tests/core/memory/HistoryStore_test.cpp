@@ -1,4 +1,5 @@
 #include "memory/HistoryStore.h"
+#include "memory/HistoryExport.h"
 
 #include "core/CoreTestSupport.h"
 
@@ -262,4 +263,15 @@ TEST_F(HistoryStoreTest, AKillAtAnyMomentLeavesASoundFileMissingAtMostTheLookUpI
     HistoryStore store(path());
     EXPECT_EQ("", store.note());
     EXPECT_GE(store.count(), static_cast<std::size_t>(written));
+}
+
+TEST_F(HistoryStoreTest, ExportedAsOneLineOfFourTabSeparatedFieldsPerLookUpOldestFirst)
+{
+    g_setenv("TZ", "UTC", TRUE);
+    HistoryStore store(path());
+    store.record({"cat", "English", "http://127.0.0.1/en?q=cat", 1798279200}, "page");
+    store.record({"two\tword\nbox", "国語", "http://127.0.0.1/ja", 1798282800}, "page");
+    EXPECT_EQ("cat\tEnglish\thttp://127.0.0.1/en?q=cat\t2026-12-26 10:00\n"
+              "two word box\t国語\thttp://127.0.0.1/ja\t2026-12-26 11:00\n",
+        historyAsTsv(store));
 }

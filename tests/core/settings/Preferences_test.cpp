@@ -449,3 +449,31 @@ TEST(SampleCatalogue, ReadsCompletely)
     EXPECT_EQ(sites.size(), static_cast<std::size_t>(ini.ReadInteger("Sites", "NumSites", 0)));
     EXPECT_EQ("", ini.ReadString("Sites", "Site" + std::to_string(sites.size()) + ".URL", ""));
 }
+
+TEST_F(PreferencesTest, TheHistoryIsKeptByDefaultWithinTwoHundredMiBOfOfflineCopies)
+{
+    const struct {
+        const char* lines;
+        bool keepHistory;
+        int offlinePagesMiB;
+    } cases[] = {
+        {"", true, 200},
+        {"KeepHistory=0\nOfflinePagesMiB=50\n", false, 50},
+        {"KeepHistory=1\nOfflinePagesMiB=0\n", true, 0},
+        {"OfflinePagesMiB=-3\n", true, 0},
+        {"OfflinePagesMiB=lots\n", true, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        writeBytes(path_, std::string("[Behavior]\n") + c.lines);
+        const Preferences preferences(path_);
+        EXPECT_EQ(c.keepHistory, preferences.keepHistory());
+        EXPECT_EQ(c.offlinePagesMiB, preferences.offlinePagesMiB());
+    }
+
+    writeBytes(path_, catalogue);
+    Preferences preferences(path_);
+    preferences.setKeepHistory(false);
+    EXPECT_FALSE(preferences.keepHistory());
+    EXPECT_EQ(std::string(catalogue) + "\r\n[Behavior]\r\nKeepHistory=0\r\n", readBytes(path_));
+}

@@ -35,6 +35,8 @@ protected:
             return "page";
         if (focus == form_->PrefButton)
             return "settings button";
+        if (focus == form_->HistoryButton)
+            return "history button";
         if (focus == form_->WordEdit->get_entry())
             return "word box";
         if (focus->is_ancestor(*form_->Pages))
@@ -97,10 +99,10 @@ TEST_F(KeyboardNavigationTest, TabWalksTheMainWindowInTheDesignedOrderShiftTabBa
 {
     start("ReadClipboard=0\n");
     ASSERT_TRUE(windows_->pressForPage("Return"));
-    const Stops forward{"settings button", "tabs", "page", "word box", "settings button"};
+    const Stops forward{"history button", "settings button", "tabs", "page", "word box", "history button"};
     EXPECT_EQ(walk("Tab", forward, [this] { return mainFocus(); }), forward);
     EXPECT_TRUE(form_->get_focus_visible()) << "the focus is drawn once the keyboard moves it";
-    const Stops backward{"word box", "page", "tabs", "settings button", "word box"};
+    const Stops backward{"word box", "page", "tabs", "settings button", "history button", "word box"};
     EXPECT_EQ(walk("shift+Tab", backward, [this] { return mainFocus(); }), backward);
 
     pressKeys("alt+Down");
@@ -151,10 +153,10 @@ TEST_F(KeyboardNavigationTest, TabWalksTheSettingsDialogButtonsFirstThenTheBoxes
     showActive(*pref_);
     EXPECT_EQ(dialogFocus(), "OK") << "the first control in the order has the focus at first";
     const Stops forward{"Cancel", "クリップボードをよむ", "フォーカスと同時に検索", "ドラッグ突入と同時に検索",
-        "スクリプトによる後処理", "ダブルクリックで検索", "OK"};
+        "スクリプトによる後処理", "ダブルクリックで検索", "履歴を保存する", "OK"};
     EXPECT_EQ(walk("Tab", forward, [this] { return dialogFocus(); }), forward);
     EXPECT_TRUE(pref_->get_focus_visible());
-    const Stops backward{"ダブルクリックで検索", "スクリプトによる後処理", "ドラッグ突入と同時に検索", "フォーカスと同時に検索", "クリップボードをよむ",
+    const Stops backward{"履歴を保存する", "ダブルクリックで検索", "スクリプトによる後処理", "ドラッグ突入と同時に検索", "フォーカスと同時に検索", "クリップボードをよむ",
         "Cancel", "OK"};
     EXPECT_EQ(walk("shift+Tab", backward, [this] { return dialogFocus(); }), backward);
     pref_->hide();

@@ -166,7 +166,26 @@ TEST_F(PrefFormTest, TheDoubleClickSwitchSitsBelowTheOtherFourAndStoresItsKey)
     clickWidget(*form_->OKButton);
     EXPECT_FALSE(Preferences::instance().lookUpOnDoubleClick());
     EXPECT_EQ(settings_->text(),
-        "[Behavior]\nLookUpOnDoubleClick=0\nReadClipboard=1\nSearchOnFocus=1\nSearchOnDragEnter=1\nCallScript=1\n");
+        "[Behavior]\nLookUpOnDoubleClick=0\nReadClipboard=1\nSearchOnFocus=1\nSearchOnDragEnter=1\nCallScript=1\n"
+        "KeepHistory=1\n");
+}
+
+TEST_F(PrefFormTest, TheHistorySwitchSitsLastAboveTheButtonsAndStoresItsKey)
+{
+    open("[Behavior]\nKeepHistory=0\n");
+    show();
+    EXPECT_EQ(form_->KeepHistoryCheck->get_label(), "履歴を保存する");
+    EXPECT_FALSE(form_->KeepHistoryCheck->get_active());
+    int x = 0, y = 0, above = 0, below = 0;
+    form_->KeepHistoryCheck->translate_coordinates(*form_->GroupBox1, 0, 0, x, y);
+    form_->LookUpOnDoubleClickCheck->translate_coordinates(*form_->GroupBox1, 0, 0, x, above);
+    form_->OKButton->translate_coordinates(*form_->GroupBox1, 0, 0, x, below);
+    EXPECT_GT(y, above);
+    EXPECT_GT(below, y + form_->KeepHistoryCheck->get_allocated_height()) << "the buttons overlap it";
+    clickWidget(*form_->KeepHistoryCheck);
+    clickWidget(*form_->OKButton);
+    EXPECT_TRUE(Preferences::instance().keepHistory());
+    EXPECT_NE(settings_->text().find("KeepHistory=1"), std::string::npos) << settings_->text();
 }
 
 TEST_F(PrefFormTest, CancelEscAndTheTitleBarStoreNothing)

@@ -64,6 +64,8 @@ TEST(Shortcuts, ThePageKeysActInTheMainWindowCopyAndSelectAllOnlyOnThePage)
         {GDK_KEY_0, true, false, false, Command::ZoomReset},
         {GDK_KEY_f, true, false, false, Command::Find},
         {GDK_KEY_f, true, true, false, none}, // Ctrl+Alt is another key
+        {GDK_KEY_h, true, false, false, Command::History},
+        {GDK_KEY_h, true, false, true, Command::History},
         {GDK_KEY_Left, false, true, false, Command::Back},
         {GDK_KEY_KP_Right, false, true, true, Command::Forward},
         {GDK_KEY_Left, true, true, false, none},

@@ -17,8 +17,9 @@
 #include <sys/xattr.h>
 
 namespace {
-// Runs a command to its end; gives its wait status (-1 when it could not run) and what it wrote to stdout.
-int runCommand(const std::vector<std::string>& command, std::string* output = nullptr)
+// Runs a command to its end (as nobody when unprivileged); gives its wait status (-1 when it could not run) and what
+// it wrote to stdout.
+int runCommand(const std::vector<std::string>& command, std::string* output = nullptr, bool unprivileged = false)
 {
     std::vector<char*> argv;
     for (const std::string& word : command)
@@ -26,9 +27,13 @@ int runCommand(const std::vector<std::string>& command, std::string* output = nu
     argv.push_back(nullptr);
     gchar* out = nullptr;
     gint status = -1;
+    const GSpawnChildSetupFunc setUp = [](gpointer) {
+        if (!dropPrivileges())
+            ::_exit(cannotDropPrivileges);
+    };
     const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr,
-        GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr, &out, nullptr, &status,
-        nullptr);
+        GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), unprivileged ? setUp : nullptr, nullptr, &out,
+        nullptr, &status, nullptr);
     if (output)
         *output = out ? out : "";
     g_free(out);
@@ -38,11 +43,11 @@ int runCommand(const std::vector<std::string>& command, std::string* output = nu
 // The system calls of a write that settings_writer makes, each as strace counts it for an injection: its name and
 // which call of that name it is since the process started. getppid() marks the write's start and end.
 std::vector<std::pair<std::string, int>> systemCallsOfTheWrite(const std::vector<std::string>& writer,
-    const std::string& log)
+    const std::string& log, bool unprivileged)
 {
     std::vector<std::string> command{"strace", "-qq", "-o", log, "--"};
     command.insert(command.end(), writer.begin(), writer.end());
-    EXPECT_EQ(0, runCommand(command)) << "strace is needed (tools/install-deps.sh)";
+    EXPECT_EQ(0, runCommand(command, nullptr, unprivileged)) << "strace is needed (tools/install-deps.sh)";
     std::istringstream lines(readBytes(log));
     std::map<std::string, int> counts;
     std::vector<std::pair<std::string, int>> calls;
@@ -86,8 +91,9 @@ protected:
     std::string path_ = folder_.file("wordlark.ini");
 };
 
-// A file with a second name is written in place. Killed at any of the write's system calls in turn, the writer
-// leaves the file old or new as the next reader sees it, and no record of the write behind.
+// A file with a second name, or in a folder that the writer may not write, is written in place. Killed at any of the
+// write's system calls in turn, the writer leaves the file old or new as the next reader sees it, and no record of
+// the write behind, whether it kept that beside the file or in the state folder.
 TEST_F(FileUpdateTest, AWriteInPlaceKilledAtAnySystemCallLeavesTheOldFileOrTheNew)
 {
     std::string sites = "[Sites]\nNumSites=1\n";
@@ -96,44 +102,66 @@ TEST_F(FileUpdateTest, AWriteInPlaceKilledAtAnySystemCallLeavesTheOldFileOrTheNe
     sites += "Site0.URL=https://example.org/?q=*"; // the last line, without a line end
     const std::string note(600, 'n');
     const std::string before = "[Behavior]\nCallScript=1\nNote=" + note + "\nZoom=100\n" + sites;
+    const std::string shorter = "[Behavior]\nCallScript=1\nNote=short\nZoom=100\n" + sites;
     struct Case {
         const char* name;
         const char* key;
         const char* value;
         std::string oldValue;
         std::string after;
+        bool unprivileged; // written by nobody in a folder of root's, else by root into a file with two names
     };
     const Case cases[] = {
         {"a longer file", "WindowWidth", "800", "",
-            "[Behavior]\nCallScript=1\nNote=" + note + "\nZoom=100\nWindowWidth=800\n" + sites},
-        {"a shorter file", "Note", "short", note, "[Behavior]\nCallScript=1\nNote=short\nZoom=100\n" + sites},
-        {"the same length", "CallScript", "0", "1", "[Behavior]\nCallScript=0\nNote=" + note + "\nZoom=100\n" + sites},
+            "[Behavior]\nCallScript=1\nNote=" + note + "\nZoom=100\nWindowWidth=800\n" + sites, false},
+        {"a shorter file", "Note", "short", note, shorter, false},
+        {"the same length", "CallScript", "0", "1",
+            "[Behavior]\nCallScript=0\nNote=" + note + "\nZoom=100\n" + sites, false},
+        {"a shorter file, its record in the state folder", "Note", "short", note, shorter, true},
     };
+    TempFolder scratch("/tmp"); // where nobody may go
+    ASSERT_EQ(0, ::chmod(scratch.path().c_str(), 0755));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(path_, before);
-        std::filesystem::remove(folder_.file("other-name.ini"));
-        std::filesystem::create_hard_link(path_, folder_.file("other-name.ini"));
-        const std::vector<std::string> writer{SETTINGS_WRITER, path_, "Behavior", c.key, c.value};
-        const auto calls = systemCallsOfTheWrite(writer, state_.file("strace.log"));
-        ASSERT_EQ(c.after, readBytes(path_));
+        if (c.unprivileged && ::geteuid() != 0)
+            continue;
+        const std::string folder = scratch.file(c.name);
+        const std::string state = folder + " state";
+        ASSERT_EQ(0, ::mkdir(folder.c_str(), 0755));
+        ASSERT_EQ(0, ::mkdir(state.c_str(), 0777));
+        ASSERT_EQ(0, ::chmod(state.c_str(), 0777));
+        writeBytes(folder + " strace.log", "");
+        ASSERT_EQ(0, ::chmod((folder + " strace.log").c_str(), 0666));
+        ASSERT_EQ(0, ::setenv("XDG_STATE_HOME", state.c_str(), 1));
+        const std::string path = folder + "/wordlark.ini";
+        writeBytes(path, before);
+        ASSERT_EQ(0, ::chmod(path.c_str(), 0666));
+        if (c.unprivileged)
+            ASSERT_EQ(0, ::chmod(folder.c_str(), 0555));
+        else
+            std::filesystem::create_hard_link(path, folder + "/other-name.ini");
+        const std::vector<std::string> writer{SETTINGS_WRITER, path, "Behavior", c.key, c.value};
+        const auto calls = systemCallsOfTheWrite(writer, folder + " strace.log", c.unprivileged);
+        ASSERT_EQ(c.after, readBytes(path));
         EXPECT_GT(calls.size(), 10u);
         for (const auto& [name, count] : calls) {
             SCOPED_TRACE(name + " #" + std::to_string(count));
-            writeBytes(path_, before);
+            writeBytes(path, before);
             std::vector<std::string> command{"strace", "-qq", "-o", "/dev/null", "-e",
                 "inject=" + name + ":signal=KILL:when=" + std::to_string(count), "--"};
             command.insert(command.end(), writer.begin(), writer.end());
-            const int status = runCommand(command);
+            const int status = runCommand(command, nullptr, c.unprivileged);
             EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not killed";
-            const std::string value = IniFile(path_).ReadString("Behavior", c.key, "");
-            const std::string now = readBytes(path_);
+            const std::string value = IniFile(path).ReadString("Behavior", c.key, "");
+            const std::string now = readBytes(path);
             EXPECT_TRUE(now == before || now == c.after) << "a mixed file of " << now.size() << " bytes";
             EXPECT_EQ(now == c.after ? c.value : c.oldValue, value);
-            EXPECT_EQ(2u, folder_.entryCount()); // the file and its other name
-            EXPECT_FALSE(std::filesystem::exists(state_.file("wordlark")) && !std::filesystem::is_empty(state_.file("wordlark")));
+            EXPECT_EQ(c.unprivileged ? 1 : 2, std::distance(std::filesystem::directory_iterator(folder), {}));
+            EXPECT_FALSE(std::filesystem::exists(state + "/wordlark") && !std::filesystem::is_empty(state + "/wordlark"));
         }
+        ASSERT_EQ(0, ::chmod(folder.c_str(), 0755)); // so that the scratch folder can go
     }
+    ASSERT_EQ(0, ::setenv("XDG_STATE_HOME", state_.path().c_str(), 1));
 }
 
 namespace {

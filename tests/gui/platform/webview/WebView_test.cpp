@@ -17,6 +17,7 @@
 #include <gtkmm/window.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <functional>
 #include <signal.h>
 #include <stdexcept>
@@ -233,6 +234,90 @@ TEST_F(WebViewTest, APageHangingOnItsOwnIsStoppedOnlyWhenItKeepsANavigationWaiti
     ASSERT_TRUE(runUntil([&] { return topLevelCompleted(); }, 30000));
     EXPECT_EQ(losses, std::vector<PageLoss>{PageLoss::notAnswering});
     EXPECT_EQ(completions_.back().url, server_.url("/after"));
+}
+
+// The open dialog of the page, or null.
+GtkWidget* openDialog()
+{
+    GtkWidget* dialog = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next)
+        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+            dialog = GTK_WIDGET(item->data);
+    g_list_free(toplevels);
+    return dialog;
+}
+
+// The check box of the dialog, or null.
+GtkWidget* checkBoxOf(GtkWidget* dialog)
+{
+    GtkWidget* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
+    for (GList* item = children; item; item = item->next)
+        if (GTK_IS_CHECK_BUTTON(item->data))
+            found = GTK_WIDGET(item->data);
+    g_list_free(children);
+    return found;
+}
+
+TEST_F(WebViewTest, APageThatOpensDialogAfterDialogNeverKeepsTheNextPageAway)
+{
+    const struct {
+        const char* name;
+        const char* script;
+        std::vector<PageLoss> losses;
+    } cases[] = {
+        // Its process waits for each answer, and WebKit counts it as answering.
+        {"at once", "for (;;) alert('again'); ", {PageLoss::notAnswering}},
+        {"after each answer", "const again = () => { confirm('again'); setTimeout(again, 0); }; again();", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<PageLoss> losses;
+        sigc::connection lost = view_.signalPageLost().connect([&](PageLoss cause, const std::string&) { losses.push_back(cause); });
+        server_.serve("/loop", std::string("<!doctype html><title>loop</title><script>setTimeout(() => { ") + c.script + "}, 0)</script>");
+        completions_.clear();
+        view_.Navigate(wide(server_.url("/loop")));
+        ASSERT_TRUE(runUntil([&] { return openDialog() != nullptr; }));
+
+        completions_.clear();
+        view_.Navigate(wide(server_.url("/after")));
+        ASSERT_TRUE(runUntil([&] { return topLevelCompleted(); }, 30000));
+        EXPECT_EQ(completions_.back().url, server_.url("/after"));
+        EXPECT_EQ(losses, c.losses);
+        EXPECT_EQ(openDialog(), nullptr);
+        lost.disconnect();
+    }
+}
+
+TEST_F(WebViewTest, ThePagesSecondDialogInAShortTimeOffersToShowNoMoreAndThenTheyAreAnsweredAtOnce)
+{
+    server_.serve("/dialogs", "<!doctype html><title>dialogs</title><script>setTimeout(() => {"
+                              " alert('one'); document.title = String(confirm('two')); alert('three'); alert('four');"
+                              " fetch('/after-dialogs'); }, 0)</script>");
+    view_.Navigate(wide(server_.url("/dialogs")));
+    ASSERT_TRUE(runUntil([&] { return openDialog() != nullptr; }));
+    EXPECT_EQ(checkBoxOf(openDialog()), nullptr) << "a page's first dialog";
+    gtk_dialog_response(GTK_DIALOG(openDialog()), GTK_RESPONSE_OK);
+
+    ASSERT_TRUE(runUntil([&] { return openDialog() != nullptr; }));
+    GtkWidget* showNoMore = checkBoxOf(openDialog());
+    ASSERT_NE(showNoMore, nullptr);
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(showNoMore)), "このページのダイアログをこれ以上表示しない");
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(showNoMore), TRUE);
+    gtk_dialog_response(GTK_DIALOG(openDialog()), GTK_RESPONSE_OK);
+
+    ASSERT_TRUE(runUntil([&] {
+        const auto requests = server_.requests();
+        return openDialog() != nullptr || std::find(requests.begin(), requests.end(), "/after-dialogs") != requests.end();
+    }));
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(read("document.title"), "true") << "the answer given with the check box counts";
+
+    // The next page's dialogs are shown again.
+    server_.serve("/next", "<!doctype html><title>next</title><script>setTimeout(() => alert('next'), 0)</script>");
+    view_.Navigate(wide(server_.url("/next")));
+    EXPECT_TRUE(runUntil([&] { return openDialog() != nullptr; }));
 }
 
 TEST_F(WebViewTest, AMessagePageShowsItsTextsAsPlainText)

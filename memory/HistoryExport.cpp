@@ -1,0 +1,35 @@
+#include "memory/HistoryExport.h"
+
+#include <glib.h>
+
+namespace {
+std::string field(const std::string& text)
+{
+    std::string result = text;
+    for (char& c : result)
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    return result;
+}
+}
+
+std::string historyAsTsv(HistoryStore& history)
+{
+    std::string tsv;
+    history.forEach([&](const LookUp& lookUp) {
+        const LookUpRecord& r = lookUp.record;
+        tsv += field(r.word) + '\t' + field(r.site) + '\t' + field(r.address) + '\t' + historyDateText(r.time) + '\n';
+    });
+    return tsv;
+}
+
+std::string historyDateText(std::int64_t time)
+{
+    GDateTime* date = g_date_time_new_from_unix_local(time);
+    gchar* text = date ? g_date_time_format(date, "%Y-%m-%d %H:%M") : nullptr;
+    const std::string result = text ? text : "";
+    g_free(text);
+    if (date)
+        g_date_time_unref(date);
+    return result;
+}

@@ -92,8 +92,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     // On the content: on Wayland the window's own request would take in the shadow of its client-side frame.
     get_child()->set_size_request(400, -1);
     WindowClose::restoreSize(*this);
-    for (const Site& site : broker_.sites())
-        Pages->insertTab(site.id(), site.name());
+    makeTabs();
 
     signal_show().connect(sigc::mem_fun(*this, &TMainFormUI::FormShow));
     Pages->signalChange().connect(sigc::mem_fun(*this, &TMainFormUI::PagesChange));
@@ -215,7 +214,12 @@ void TMainFormUI::lookUpAgain(const LookUpRecord& lookUp)
 
 void TMainFormUI::PrefButtonClick()
 {
+    // The site editor opens from the dialog: what it saves and tries out comes here while the dialog is open.
+    sigc::connection saved = PrefFormUI->signalSitesSaved().connect([this] { sitesChanged(); });
+    sigc::connection tried = PrefFormUI->signalTrySite().connect([this](const Site& site) { trySite(site); });
     PrefFormUI->showModal(*this);
+    saved.disconnect();
+    tried.disconnect();
     colorScheme_.setChoice(ColorSchemeChoice(Preferences::instance().colorScheme()));
 }
 
@@ -233,6 +237,32 @@ const Site* TMainFormUI::siteAt(int index) const
 {
     const SiteList& sites = broker_.sites();
     return index >= 0 && std::size_t(index) < sites.size() ? &sites[index] : nullptr;
+}
+
+void TMainFormUI::makeTabs()
+{
+    for (const Site& site : broker_.sites())
+        Pages->insertTab(site.id(), site.name());
+}
+
+void TMainFormUI::sitesChanged()
+{
+    const int selected = Pages->selectedIndex();
+    sites.reload();
+    Pages->removeAllTabs();
+    makeTabs();
+    Pages->setSelectedIndex(std::clamp(selected, 0, Pages->count() - 1));
+    broker_.forgetLastRequest();
+    // The page shown follows its tab's site as it is now.
+    if (View->Document())
+        search();
+}
+
+void TMainFormUI::trySite(const Site& site)
+{
+    sitePage_.showSite(&site);
+    if (!broker_.tryOut(site, wordBox.text()))
+        statusLine.showNote(wordNotSentNote(site.name(), site.encoding()));
 }
 
 void TMainFormUI::resultPageRequested(const SearchRequest& request)

@@ -18,50 +18,64 @@ const std::string sitesSection = "Sites";
 std::string keyPrefix(std::int32_t number) { return "Site" + std::to_string(number) + "."; }
 }
 
-SiteCatalogue::SiteCatalogue(IniFile& file, const std::vector<std::string>& scriptFolders) : file_(file)
+SiteCatalogue::SiteCatalogue(IniFile& file, const std::vector<std::string>& scriptFolders)
+    : file_(file), scriptFolders_(scriptFolders), sites_(read(file))
 {
-    std::int32_t count = file_.ReadInteger(sitesSection, "NumSites", 0);
+}
+
+void SiteCatalogue::reload()
+{
+    // A fresh reader: the store's answers from the file as it was at the start.
+    const IniFile now(file_.fileName());
+    sites_ = read(now);
+}
+
+SiteList SiteCatalogue::read(const IniFile& file) const
+{
+    SiteList sites;
+    std::int32_t count = file.ReadInteger(sitesSection, "NumSites", 0);
     // Every number below NumSites makes a site, so a huge value would build sites until memory runs out.
     if (count > maxSites) {
-        std::fprintf(stderr, "%s: NumSites is %d; only the first %d sites are read\n", file_.fileName().c_str(),
+        std::fprintf(stderr, "%s: NumSites is %d; only the first %d sites are read\n", file.fileName().c_str(),
             static_cast<int>(count), static_cast<int>(maxSites));
         count = maxSites;
     }
     if (count > 0)
-        sites_.reserve(static_cast<std::size_t>(count));
+        sites.reserve(static_cast<std::size_t>(count));
     for (std::int32_t number = 0; number < count; ++number)
-        sites_.push_back(loadSite(number, scriptFolders));
+        sites.push_back(loadSite(file, number));
+    return sites;
 }
 
-Site SiteCatalogue::loadSite(std::int32_t number, const std::vector<std::string>& scriptFolders) const
+Site SiteCatalogue::loadSite(const IniFile& file, std::int32_t number) const
 {
     const std::string prefix = keyPrefix(number);
-    const std::string name = file_.ReadString(sitesSection, prefix + "Name", "");
-    const std::string urlTemplate = file_.ReadString(sitesSection, prefix + "URL", "");
-    const std::string scriptName = file_.ReadString(sitesSection, prefix + "ScriptName", "");
+    const std::string name = file.ReadString(sitesSection, prefix + "Name", "");
+    const std::string urlTemplate = file.ReadString(sitesSection, prefix + "URL", "");
+    const std::string scriptName = file.ReadString(sitesSection, prefix + "ScriptName", "");
     // Kept, so that the numbering and the tab stay; the tab says why it shows nothing. A site without keys has
     // nothing to name.
     if (!urlTemplate.empty() && !isWebAddress(urlTemplate))
         std::fprintf(stderr, "%s: %sURL is not an http:// or https:// address; the site opens nothing\n",
-            file_.fileName().c_str(), prefix.c_str());
-    const std::string encodingName = file_.ReadString(sitesSection, prefix + "Encoding", "");
+            file.fileName().c_str(), prefix.c_str());
+    const std::string encodingName = file.ReadString(sitesSection, prefix + "Encoding", "");
     std::optional<WordEncoding> encoding = WordEncoding::named(encodingName);
     if (!encoding) {
         std::fprintf(stderr, "%s: %sEncoding: no character set is called \"%s\"; the site gets its words in UTF-8\n",
-            file_.fileName().c_str(), prefix.c_str(), encodingName.c_str());
+            file.fileName().c_str(), prefix.c_str(), encodingName.c_str());
         encoding = WordEncoding();
     }
     SitePageKeys keys;
     keys.encoding = *encoding;
     // Whole-value integers as elsewhere: a zoom that is not one is no zoom of the site's own.
     constexpr std::int32_t noZoom = std::numeric_limits<std::int32_t>::min();
-    const std::int32_t zoom = file_.ReadInteger(sitesSection, prefix + "Zoom", noZoom);
+    const std::int32_t zoom = file.ReadInteger(sitesSection, prefix + "Zoom", noZoom);
     if (zoom != noZoom)
         keys.zoom = std::clamp(zoom, Preferences::minZoom, Preferences::maxZoom);
-    keys.styleName = file_.ReadString(sitesSection, prefix + "Style", "");
-    keys.forcedDark = file_.ReadBool(sitesSection, prefix + "Dark", false);
-    keys.userAgent = file_.ReadString(sitesSection, prefix + "UserAgent", "");
-    return Site(number, name, widen(urlTemplate), scriptName, scriptFolders, keys);
+    keys.styleName = file.ReadString(sitesSection, prefix + "Style", "");
+    keys.forcedDark = file.ReadBool(sitesSection, prefix + "Dark", false);
+    keys.userAgent = file.ReadString(sitesSection, prefix + "UserAgent", "");
+    return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_, keys);
 }
 
 void SiteCatalogue::setSiteZoom(std::int32_t siteId, int percent)

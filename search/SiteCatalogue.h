@@ -18,8 +18,11 @@ public:
     SiteCatalogue(const SiteCatalogue&) = delete;
     SiteCatalogue& operator=(const SiteCatalogue&) = delete;
 
-    // In file order; the same list (not a copy) for as long as the catalogue lives.
+    // In file order; the same list (not a copy) for as long as the catalogue lives, reload included.
     const SiteList& sites() const { return sites_; }
+    // Reads the sites again from the file as it is now (after the site editor wrote it), scripts and style sheets
+    // included.
+    void reload();
 
     // The zoom of one site only (brought into range), kept as its SiteN.Zoom; an index outside the list is none.
     void setSiteZoom(std::int32_t siteId, int percent);
@@ -30,8 +33,10 @@ public:
     static constexpr std::int32_t maxSites = 1000;
 
 private:
-    Site loadSite(std::int32_t number, const std::vector<std::string>& scriptFolders) const;
+    SiteList read(const IniFile& file) const;
+    Site loadSite(const IniFile& file, std::int32_t number) const;
 
     IniFile& file_;
+    std::vector<std::string> scriptFolders_;
     SiteList sites_;
 };

@@ -74,6 +74,8 @@ void Preferences::keep(T& member, T value, const char* key)
     write(key, value);
 }
 
+const std::string& Preferences::fileName() const { return iniFile_->fileName(); }
+
 void Preferences::setReadClipboard(bool value) { keep(readClipboard_, value, "ReadClipboard"); }
 void Preferences::setSearchOnFocus(bool value) { keep(searchOnFocus_, value, "SearchOnFocus"); }
 void Preferences::setSearchOnDragEnter(bool value) { keep(searchOnDragEnter_, value, "SearchOnDragEnter"); }

@@ -39,6 +39,8 @@ public:
     // the folders where that looks for site scripts.
     IniFile& file() const { return *iniFile_; }
     const std::vector<std::string>& scriptFolders() const { return scriptFolders_; }
+    // The settings file's path.
+    const std::string& fileName() const;
 
     void setReadClipboard(bool value);
     void setSearchOnFocus(bool value);

@@ -31,3 +31,10 @@ void TabListButton::insertItem(int index, const std::string& caption)
     item->show();
     items_.insert(items_.begin() + index, item);
 }
+
+void TabListButton::removeAllItems()
+{
+    for (Gtk::MenuItem* item : items_)
+        list_.remove(*item); // managed: freed as it leaves the menu
+    items_.clear();
+}

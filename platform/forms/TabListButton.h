@@ -13,6 +13,7 @@ public:
 
     // index in 0..the number of items.
     void insertItem(int index, const std::string& caption);
+    void removeAllItems();
     Gtk::Menu& list() { return list_; }
     Gtk::MenuItem& item(int index) { return *items_.at(index); }
 

@@ -39,7 +39,7 @@ protected:
     std::vector<SiteEntry> read()
     {
         const IniFile file(path_);
-        return readSiteEntries(file, Preferences::maxSites);
+        return readSiteEntries(file, SiteCatalogue::maxSites);
     }
     std::string written(const std::vector<SiteEntry>& entries)
     {

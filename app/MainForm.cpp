@@ -10,6 +10,7 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/fixed.h>
 #include <gio/gio.h>
+#include <memory>
 
 TMainFormUI* MainFormUI = nullptr;
 
@@ -50,6 +51,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       selection(View->webView()),
       contextMenu(View->webView(), selection),
       failurePage(View->webView(), [this] { return selectedSiteName(); }),
+      startPage(View->webView()),
       wordBox(*WordEdit),
       clipboardLookUp(*this, wordBox, [this] { search(); }),
       memory(View->webView(), LookUpMemory::Options{HistoryStore::defaultPath(), OfflineCopies::defaultFolder(),
@@ -180,7 +182,18 @@ void TMainFormUI::lookUp(const std::string& text)
     search();
 }
 
-void TMainFormUI::FormShow() { acceptor_.registerDropTarget(); }
+void TMainFormUI::FormShow()
+{
+    acceptor_.registerDropTarget();
+    startPage.showSoon([this] {
+        StartPageContent content;
+        for (const Site& site : broker_.sites())
+            content.sites.push_back({site.name(), tabKeyName(site.id())});
+        content.settingsPath = Preferences::instance().fileName();
+        content.readsClipboard = Preferences::instance().readClipboard();
+        return content;
+    });
+}
 
 void TMainFormUI::PagesChange() { search(); }
 
@@ -241,8 +254,14 @@ const Site* TMainFormUI::siteAt(int index) const
 
 void TMainFormUI::makeTabs()
 {
-    for (const Site& site : broker_.sites())
+    for (const Site& site : broker_.sites()) {
         Pages->insertTab(site.id(), site.name());
+        const std::unique_ptr<char, decltype(&g_free)> address(
+            g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(site.urlTemplate().c_str()), -1, nullptr, nullptr, nullptr),
+            g_free);
+        const std::string key = tabKeyName(site.id());
+        Pages->tabButton(site.id()).set_tooltip_text((address ? address.get() : "") + (key.empty() ? "" : "\n" + key));
+    }
 }
 
 void TMainFormUI::sitesChanged()

@@ -16,6 +16,7 @@
 #include "browser/PageContextMenu.h"
 #include "browser/SitePageSettings.h"
 #include "browser/SiteScriptOnLoad.h"
+#include "browser/StartPage.h"
 #include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
 #include "browser/WebContext.h"
@@ -82,6 +83,7 @@ public:
     PageSelection selection;
     PageContextMenu contextMenu;
     FailurePage failurePage;
+    StartPage startPage;
     WordBox wordBox;
     // The activation routine, and the words handed over on the command line.
     ClipboardLookUp clipboardLookUp;

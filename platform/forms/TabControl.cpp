@@ -85,6 +85,7 @@ void TabControl::onToggled(Gtk::RadioButton* tab)
 {
     if (!tab->get_active())
         return;
+    tabList_.markSelected(selectedIndex());
     revealSelected();
     if (!selectingFromCode_)
         change_.emit();

@@ -97,8 +97,11 @@ std::string runCommand(const std::vector<std::string>& command)
 }
 
 namespace {
-// Counts the releases of keys other than modifiers as the program's windows receive them: every key event
-// reaches a top-level window first, which hands it on to its focused control. Notes a page that had the focus.
+// Counts the presses and releases of keys other than modifiers as the program's windows receive them: every
+// key event reaches a top-level window first, which hands it on to its focused control. An open menu takes
+// the presses before its window sees them; a press that closes its window may send its release elsewhere.
+// Notes a page that had the focus.
+int pressesSeen = 0;
 int releasesSeen = 0;
 WebKitWebView* pageWithKeys = nullptr;
 
@@ -110,6 +113,8 @@ gboolean noteKey(GSignalInvocationHint*, guint, const GValue* params, gpointer)
         return TRUE;
     if (GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(widget)); WEBKIT_IS_WEB_VIEW(focus))
         pageWithKeys = WEBKIT_WEB_VIEW(focus);
+    if (event->type == GDK_KEY_PRESS && !event->is_modifier)
+        ++pressesSeen;
     if (event->type == GDK_KEY_RELEASE && !event->is_modifier)
         ++releasesSeen;
     return TRUE; // stay installed
@@ -124,15 +129,16 @@ void pressKeys(const std::string& keys)
         return true;
     }();
     (void)hooked;
-    // Each chord (separated by spaces) ends with the release of its last key, after its press.
+    // Each chord (separated by spaces) has one key that is no modifier.
     std::size_t chords = 0;
     std::istringstream words(keys);
     for (std::string word; words >> word;)
         ++chords;
-    const int expected = releasesSeen + int(chords);
+    const int pressed = pressesSeen + int(chords);
+    const int released = releasesSeen + int(chords);
     pageWithKeys = nullptr;
     runCommand({"xdotool", "key", "--clearmodifiers", keys});
-    if (!runUntil([&] { return releasesSeen >= expected; }, 30000))
+    if (!runUntil([&] { return pressesSeen >= pressed || releasesSeen >= released; }, 30000))
         ADD_FAILURE() << "the keys " << keys << " did not reach the program's windows";
     // A page answers its keys from its own process, and hands back those it does not use: once the view has
     // sent them on (it may first wait a turn of the loop) and the page has answered a question asked after

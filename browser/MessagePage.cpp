@@ -1,5 +1,7 @@
 #include "browser/MessagePage.h"
 
+#include "platform/core/WebAddress.h"
+
 #include <webkit2/webkit2.h>
 
 #include <map>
@@ -21,11 +23,6 @@ std::string parameter(GHashTable* parameters, const char* name)
 {
     const auto* value = parameters ? static_cast<const char*>(g_hash_table_lookup(parameters, name)) : nullptr;
     return value ? value : "";
-}
-
-bool isWebAddress(const std::string& url)
-{
-    return g_str_has_prefix(url.c_str(), "http://") || g_str_has_prefix(url.c_str(), "https://");
 }
 
 // The page's form (browser/message-page.html) with each {{name}} replaced by its value, in one pass so that a
@@ -67,10 +64,12 @@ std::string filled(const std::string& form, const std::map<std::string, std::str
     }
 }
 
-std::string pageForm()
+std::string pageForm(const std::string& name = "message-page.html")
 {
-    GBytes* bytes = g_resource_lookup_data(wordlark_pages_get_resource(), "/org/wordlark/pages/message-page.html",
+    GBytes* bytes = g_resource_lookup_data(wordlark_pages_get_resource(), ("/org/wordlark/pages/" + name).c_str(),
         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!bytes)
+        return std::string();
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::string form(data, size);
@@ -78,10 +77,24 @@ std::string pageForm()
     return form;
 }
 
+// The program's own pages of whole HTML, by name; they live as long as the program.
+std::map<std::string, std::string>& ownPages()
+{
+    static std::map<std::string, std::string> pages;
+    return pages;
+}
+
 // The texts travel in the page's own address, so that reloading or going back to it shows it again.
 std::string pageHtml(const char* query)
 {
     GHashTable* parameters = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr);
+    const std::string page = parameter(parameters, "page");
+    if (!page.empty()) {
+        if (parameters)
+            g_hash_table_unref(parameters);
+        const auto found = ownPages().find(page);
+        return found == ownPages().end() ? std::string() : found->second;
+    }
     const std::string title = parameter(parameters, "title");
     const std::string detail = parameter(parameters, "detail");
     const std::string retry = parameter(parameters, "retry");
@@ -97,24 +110,20 @@ void servePage(WebKitURISchemeRequest* request, gpointer)
 {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (!isMessagePageUri(uri)) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page");
+        g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page");
         webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
         return;
     }
     const std::string html = pageHtml(uri + std::char_traits<char>::length(pagePrefix));
-    GBytes* bytes = g_bytes_new(html.data(), html.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(html.size()));
+    g_autoptr(GBytes) bytes = g_bytes_new(html.data(), html.size());
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, gint64(html.size()));
     webkit_uri_scheme_response_set_content_type(response, "text/html; charset=utf-8");
     // The page is text only: nothing in it may run or load, whatever the texts hold.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
 }
 }
 
@@ -128,11 +137,10 @@ void registerMessagePages(WebKitWebContext* context)
 void showMessagePage(WebKitWebView* view, const std::string& title, const std::string& detail, const std::string& retryUrl,
     const std::string& address)
 {
-    GString* uri = g_string_new(pagePrefix);
-    const auto add = [uri](const char* name, const std::string& value, bool first) {
-        gchar* encoded = g_uri_escape_string(value.c_str(), nullptr, FALSE);
+    g_autoptr(GString) uri = g_string_new(pagePrefix);
+    const auto add = [&uri](const char* name, const std::string& value, bool first) {
+        g_autofree gchar* encoded = g_uri_escape_string(value.c_str(), nullptr, FALSE);
         g_string_append_printf(uri, "%s%s=%s", first ? "" : "&", name, encoded);
-        g_free(encoded);
     };
     add("title", title, true);
     add("detail", detail, false);
@@ -141,7 +149,30 @@ void showMessagePage(WebKitWebView* view, const std::string& title, const std::s
     if (!address.empty())
         add("address", address, false);
     webkit_web_view_load_uri(view, uri->str);
-    g_string_free(uri, TRUE);
 }
 
 bool isMessagePageUri(const char* uri) { return uri && g_str_has_prefix(uri, pagePrefix); }
+
+std::string filledPageForm(const std::string& formName, const std::map<std::string, std::string>& values)
+{
+    return filled(pageForm(formName), values);
+}
+
+std::string ownPageUri(const std::string& name, const std::string& link)
+{
+    const std::unique_ptr<gchar, decltype(&g_free)> encodedName(g_uri_escape_string(name.c_str(), nullptr, FALSE), g_free);
+    std::string uri = std::string(pagePrefix) + "page=" + encodedName.get();
+    if (!link.empty()) {
+        const std::unique_ptr<gchar, decltype(&g_free)> encodedLink(g_uri_escape_string(link.c_str(), nullptr, FALSE), g_free);
+        uri += std::string("&link=") + encodedLink.get();
+    }
+    return uri;
+}
+
+void showOwnPage(WebKitWebView* view, const std::string& name, const std::string& html)
+{
+    ownPages()[name] = html;
+    webkit_web_view_load_uri(view, ownPageUri(name).c_str());
+}
+
+std::string escapedForPage(const std::string& text) { return escaped(text); }

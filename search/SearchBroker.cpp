@@ -1,11 +1,9 @@
 #include "search/SearchBroker.h"
 
-#include "settings/Preferences.h"
-
 #include <utility>
 
-SearchBroker::SearchBroker(BrowserControl* browser)
-    : sites_(Preferences::instance().sites()), lastRequest_(), browser_(browser)
+SearchBroker::SearchBroker(BrowserControl* browser, const SiteList& sites)
+    : sites_(&sites), lastRequest_(), browser_(browser)
 {
 }
 
@@ -27,6 +25,16 @@ bool SearchBroker::search(const SearchRequest& request)
     // Only a request that reached the browser counts as sent.
     lastRequest_.word = request.word;
     lastRequest_.siteId = request.siteId;
+    return true;
+}
+
+bool SearchBroker::tryOut(const Site& site, const std::string& word)
+{
+    const std::optional<URLString> url = site.queryURL(word);
+    if (!url)
+        return false;
+    browser_->Navigate(*url);
+    lastRequest_ = SearchRequest();
     return true;
 }
 

@@ -94,6 +94,7 @@ public:
 
 private:
     void FormShow();
+    void showStartPage();
     void PagesChange();
     void ViewDocumentComplete(IDispatch* pDisp, const std::string& url);
     void PrefButtonClick();
@@ -130,6 +131,7 @@ private:
     WindowColorScheme colorScheme_;
     SitePageSettings sitePage_;
     Shortcuts shortcuts_; // last: the window's own keys come after everything else's
+    sigc::connection firstActivation_;
 };
 
 extern TMainFormUI* MainFormUI;

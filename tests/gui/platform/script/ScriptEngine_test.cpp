@@ -1,6 +1,7 @@
 #include "platform/script/ActiveScript.h"
 #include "platform/webview/HtmlDocument.h"
 #include "platform/script/ScriptEngine.h"
+#include "platform/script/SyntaxChecker.h"
 #include "support/Loop.h"
 
 #include <gtest/gtest.h>

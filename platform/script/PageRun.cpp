@@ -16,29 +16,74 @@ constexpr const char* scriptWorld = "wordlark-site-script";
 constexpr const char* startChannel = "wordlarkScriptStarted";
 
 // Runs in the isolated world, so the page's own globals and its Content-Security-Policy stay out of the way.
-// The text becomes the body of an arrow function made at the world's global level (an indirect eval), under
-// `with` scopes: the named items innermost, then the document's members. So the script's names are exactly
-// those and the world's own globals (an arrow function has no `arguments`), its declarations stay its own and
-// cannot collide with the runner's, and nothing a page element is named can reach the runner. The scopes come
-// in through a global that removes itself before the script's first line runs. The text starts on the second
-// line of what is evaluated; only plain values come back.
+// Everything here and the script itself are strict code: JavaScriptCore hands a page that our script calls
+// synchronously (an element's reaction to a change) its caller only when that is a sloppy function, and through a
+// function of this world the page would reach the world's global. The script's names come from one scope
+// object: the named items, then the document's members, looked up on the document's own prototypes first, so
+// that an element a page names like a member hides nothing. A scope object needs `with`, which only sloppy code
+// may write: the text becomes the body of a strict arrow function called inside a sloppy one that does nothing
+// else, both made at the world's global level (an indirect eval). So the script's declarations stay its own and
+// cannot collide with the runner's, an arrow function has no `arguments`, and the scope comes in through a
+// global that removes itself before the script's first line runs. The text starts on the second line of what is
+// evaluated; only plain values come back.
 constexpr const char* runBody = R"js(
+'use strict';
 const global = globalThis;
-const items = Object.create(null);
+const items = new Map();
 for (const name of itemNames.split('\n'))
     if (name)
-        items[name] = document;
-const scopes = [globalMembers ? document : items, items];
+        items.set(name, document);
+const member = (name) => {
+    for (let object = Object.getPrototypeOf(document); object; object = Object.getPrototypeOf(object)) {
+        const found = Object.getOwnPropertyDescriptor(object, name);
+        if (found)
+            return found;
+    }
+    return globalMembers ? Object.getOwnPropertyDescriptor(document, name) : undefined;
+};
+const methods = new Map();
+const scope = new Proxy(Object.create(null), {
+    has(target, name) {
+        return typeof name === 'string' && (items.has(name) || (globalMembers && member(name) !== undefined));
+    },
+    get(target, name) {
+        if (typeof name !== 'string')
+            return undefined;
+        if (items.has(name))
+            return items.get(name);
+        const found = member(name);
+        if (!found)
+            return undefined;
+        if (found.get)
+            return found.get.call(document);
+        if (typeof found.value !== 'function')
+            return found.value;
+        // Called by a bare name, a method still has the document for `this`.
+        if (!methods.has(found.value))
+            methods.set(found.value, found.value.bind(document));
+        return methods.get(found.value);
+    },
+    set(target, name, value) {
+        if (items.has(name)) {
+            items.set(name, value);
+            return true;
+        }
+        const found = member(name);
+        if (found && found.set) {
+            found.set.call(document, value);
+            return true;
+        }
+        return Reflect.set(document, name, value);
+    },
+});
 const key = 'wordlarkScope' + String(Math.random()).slice(2);
 Object.defineProperty(global, key, {configurable: true, get() {
-    const scope = scopes.shift();
-    if (!scopes.length)
-        delete global[key];
+    delete global[key];
     return scope;
 }});
 try {
     window.webkit.messageHandlers.wordlarkScriptStarted.postMessage(runId);
-    (0, eval)('(() => { with (' + key + ') with (' + key + ') {\n' + siteScript + '\n} })')();
+    (0, eval)('(() => { with (' + key + ') return (() => { "use strict";\n' + siteScript + '\n})(); })')();
     return {ok: true};
 } catch (error) {
     if (error !== null && typeof error === 'object' && typeof error.line === 'number' && error.line > 1)

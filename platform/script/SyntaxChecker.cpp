@@ -4,6 +4,8 @@
 
 namespace {
 constexpr const char* sourceName = "wordlark-site-script";
+// Scripts run as strict code; on a line of its own, so that the script's own lines keep their positions.
+constexpr const char* strictLine = "'use strict';\n";
 }
 
 SyntaxChecker::SyntaxChecker(std::string acornFile) : acornFile_(std::move(acornFile)) {}
@@ -20,9 +22,10 @@ std::optional<ScriptPosition> SyntaxChecker::firstError(const std::string& scrip
 {
     if (!context_)
         context_ = jsc_context_new();
+    const std::string strict = strictLine + script;
     JSCException* exception = nullptr;
     const JSCCheckSyntaxResult result = jsc_context_check_syntax(
-        context_, script.data(), gssize(script.size()), JSC_CHECK_SYNTAX_MODE_SCRIPT, sourceName, 1, &exception);
+        context_, strict.data(), gssize(strict.size()), JSC_CHECK_SYNTAX_MODE_SCRIPT, sourceName, 1, &exception);
     if (result == JSC_CHECK_SYNTAX_RESULT_SUCCESS) {
         if (exception)
             g_object_unref(exception);
@@ -31,9 +34,10 @@ std::optional<ScriptPosition> SyntaxChecker::firstError(const std::string& scrip
     const guint line = exception ? jsc_exception_get_line_number(exception) : 1;
     if (exception)
         g_object_unref(exception);
-    const ScriptPosition lineOnly{line > 0 ? line - 1 : 0, 0};
+    // Counted from 1, on a text that starts with the strict line.
+    const ScriptPosition lineOnly{line > 1 ? line - 2 : 0, 0};
     // acorn may know less (or more) of the language than JavaScriptCore: its position counts only on the same line.
-    if (const auto exact = acornPosition(script); exact && exact->line == lineOnly.line)
+    if (const auto exact = acornPosition(strict); exact && exact->line == lineOnly.line)
         return exact;
     return lineOnly;
 }
@@ -76,8 +80,9 @@ std::optional<ScriptPosition> SyntaxChecker::acornPosition(const std::string& sc
     if (found && jsc_value_is_object(found)) {
         JSCValue* line = jsc_value_object_get_property(found, "line");
         JSCValue* column = jsc_value_object_get_property(found, "column");
-        if (jsc_value_is_number(line) && jsc_value_is_number(column) && jsc_value_to_int32(line) >= 1)
-            position = ScriptPosition{std::uint32_t(jsc_value_to_int32(line) - 1), jsc_value_to_int32(column)};
+        // Counted from 1, on a text that starts with the strict line.
+        if (jsc_value_is_number(line) && jsc_value_is_number(column) && jsc_value_to_int32(line) >= 2)
+            position = ScriptPosition{std::uint32_t(jsc_value_to_int32(line) - 2), jsc_value_to_int32(column)};
         g_object_unref(column);
         g_object_unref(line);
     }

@@ -26,7 +26,7 @@ public:
     explicit SyntaxChecker(std::string acornFile = defaultAcornFile);
     ~SyntaxChecker();
 
-    // The first syntax error of a UTF-8 script text, or nothing when the text compiles.
+    // The first syntax error of a UTF-8 script text, or nothing when the text compiles as strict code.
     std::optional<ScriptPosition> firstError(const std::string& script);
 
 private:

@@ -10,6 +10,7 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/fixed.h>
 #include <gio/gio.h>
+#include <memory>
 
 TMainFormUI* MainFormUI = nullptr;
 
@@ -49,6 +50,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       selection(View->webView()),
       contextMenu(View->webView(), selection),
       failurePage(View->webView(), [this] { return selectedSiteName(); }),
+      startPage(View->webView()),
       wordBox(*WordEdit),
       clipboardLookUp(*this, wordBox, [this] { search(); }),
       memory(View->webView(), LookUpMemory::Options{HistoryStore::defaultPath(), OfflineCopies::defaultFolder(),
@@ -91,8 +93,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     // On the content: on Wayland the window's own request would take in the shadow of its client-side frame.
     get_child()->set_size_request(400, -1);
     WindowClose::restoreSize(*this);
-    for (const Site& site : broker_.sites())
-        Pages->insertTab(site.id(), site.name());
+    makeTabs();
 
     signal_show().connect(sigc::mem_fun(*this, &TMainFormUI::FormShow));
     Pages->signalChange().connect(sigc::mem_fun(*this, &TMainFormUI::PagesChange));
@@ -180,7 +181,18 @@ void TMainFormUI::lookUp(const std::string& text)
     search();
 }
 
-void TMainFormUI::FormShow() { acceptor_.registerDropTarget(); }
+void TMainFormUI::FormShow()
+{
+    acceptor_.registerDropTarget();
+    startPage.showSoon([this] {
+        StartPageContent content;
+        for (const Site& site : broker_.sites())
+            content.sites.push_back({site.name(), tabKeyName(site.id())});
+        content.settingsPath = Preferences::instance().fileName();
+        content.readsClipboard = Preferences::instance().readClipboard();
+        return content;
+    });
+}
 
 void TMainFormUI::PagesChange() { search(); }
 
@@ -214,7 +226,12 @@ void TMainFormUI::lookUpAgain(const LookUpRecord& lookUp)
 
 void TMainFormUI::PrefButtonClick()
 {
+    // The site editor opens from the dialog: what it saves and tries out comes here while the dialog is open.
+    sigc::connection saved = PrefFormUI->signalSitesSaved().connect([this] { sitesChanged(); });
+    sigc::connection tried = PrefFormUI->signalTrySite().connect([this](const Site& site) { trySite(site); });
     PrefFormUI->showModal(*this);
+    saved.disconnect();
+    tried.disconnect();
     colorScheme_.setChoice(ColorSchemeChoice(Preferences::instance().colorScheme()));
 }
 
@@ -232,6 +249,38 @@ const Site* TMainFormUI::siteAt(int index) const
 {
     const SiteList& sites = broker_.sites();
     return index >= 0 && std::size_t(index) < sites.size() ? &sites[index] : nullptr;
+}
+
+void TMainFormUI::makeTabs()
+{
+    for (const Site& site : broker_.sites()) {
+        Pages->insertTab(site.id(), site.name());
+        const std::unique_ptr<char, decltype(&g_free)> address(
+            g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(site.urlTemplate().c_str()), -1, nullptr, nullptr, nullptr),
+            g_free);
+        const std::string key = tabKeyName(site.id());
+        Pages->tabButton(site.id()).set_tooltip_text((address ? address.get() : "") + (key.empty() ? "" : "\n" + key));
+    }
+}
+
+void TMainFormUI::sitesChanged()
+{
+    const int selected = Pages->selectedIndex();
+    Preferences::instance().reloadSites();
+    Pages->removeAllTabs();
+    makeTabs();
+    Pages->setSelectedIndex(std::clamp(selected, 0, Pages->count() - 1));
+    broker_.forgetLastRequest();
+    // The page shown follows its tab's site as it is now.
+    if (View->Document())
+        search();
+}
+
+void TMainFormUI::trySite(const Site& site)
+{
+    sitePage_.showSite(&site);
+    if (!broker_.tryOut(site, wordBox.text()))
+        statusLine.showNote(wordNotSentNote(site.name(), site.encoding()));
 }
 
 void TMainFormUI::resultPageRequested(const SearchRequest& request)

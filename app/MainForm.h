@@ -16,6 +16,7 @@
 #include "browser/PageContextMenu.h"
 #include "browser/SitePageSettings.h"
 #include "browser/SiteScriptOnLoad.h"
+#include "browser/StartPage.h"
 #include "browser/StatusLine.h"
 #include "browser/ViewAccessibleName.h"
 #include "browser/WebContext.h"
@@ -80,6 +81,7 @@ public:
     PageSelection selection;
     PageContextMenu contextMenu;
     FailurePage failurePage;
+    StartPage startPage;
     WordBox wordBox;
     // The activation routine, and the words handed over on the command line.
     ClipboardLookUp clipboardLookUp;
@@ -101,6 +103,11 @@ private:
     const Site* siteAt(int index) const; // null outside the list
     // The site's zoom, style sheets and user agent for its page, before it is asked for or as it is shown again.
     void showSitePage(int siteId);
+    void makeTabs();
+    // The site editor wrote the catalogue: the tabs are made again from it.
+    void sitesChanged();
+    // The site editor's "試す": the word box's word on a site not (yet) in the list.
+    void trySite(const Site& site);
 
     SearchBroker broker_;
     DropAcceptor acceptor_;

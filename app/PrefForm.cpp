@@ -31,9 +31,11 @@ TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       CallScriptCheck(widgetOf<Gtk::CheckButton>(builder, "CallScriptCheck")),
       LookUpOnDoubleClickCheck(widgetOf<Gtk::CheckButton>(builder, "LookUpOnDoubleClickCheck")),
       KeepHistoryCheck(widgetOf<Gtk::CheckButton>(builder, "KeepHistoryCheck")),
+      ColorSchemeCombo(widgetOf<Gtk::ComboBoxText>(builder, "ColorSchemeCombo")),
+      EditSitesButton(widgetOf<Gtk::Button>(builder, "EditSitesButton")),
       focusOrder_(*widgetOf<Gtk::Fixed>(builder, "GroupBox1Area"),
           {OKButton, CancelButton, ReadClipboardCheck, SearchOnFocusCheck, SearchOnDragEnterCheck, CallScriptCheck,
-              LookUpOnDoubleClickCheck, KeepHistoryCheck}),
+              LookUpOnDoubleClickCheck, KeepHistoryCheck, ColorSchemeCombo, EditSitesButton}),
       scaledLayout_(*this)
 {
     signal_show().connect(sigc::mem_fun(*this, &TPrefFormUI::FormShow));
@@ -41,6 +43,7 @@ TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     ReadClipboardCheck->signal_toggled().connect(sigc::mem_fun(*this, &TPrefFormUI::ReadClipboardCheckClick));
     OKButton->signal_clicked().connect(sigc::mem_fun(*this, &TPrefFormUI::OKButtonClick));
     CancelButton->signal_clicked().connect(sigc::mem_fun(*this, &TPrefFormUI::CancelButtonClick));
+    EditSitesButton->signal_clicked().connect(sigc::mem_fun(*this, &TPrefFormUI::EditSitesButtonClick));
     signal_delete_event().connect(sigc::mem_fun(*this, &TPrefFormUI::onDeleteEvent));
     // After the focused control, which may want Esc for itself.
     signal_key_press_event().connect([this](GdkEventKey* event) {
@@ -76,6 +79,7 @@ void TPrefFormUI::FormShow()
     CallScriptCheck->set_active(preferences.callScript());
     LookUpOnDoubleClickCheck->set_active(preferences.lookUpOnDoubleClick());
     KeepHistoryCheck->set_active(preferences.keepHistory());
+    ColorSchemeCombo->set_active(preferences.colorScheme());
 }
 
 void TPrefFormUI::ReadClipboardCheckClick()
@@ -97,10 +101,23 @@ void TPrefFormUI::OKButtonClick()
     preferences.setCallScript(CallScriptCheck->get_active());
     preferences.setLookUpOnDoubleClick(LookUpOnDoubleClickCheck->get_active());
     preferences.setKeepHistory(KeepHistoryCheck->get_active());
+    // A key the file may not have yet: written only when the choice changed.
+    if (ColorSchemeCombo->get_active_row_number() != preferences.colorScheme())
+        preferences.setColorScheme(ColorSchemeCombo->get_active_row_number());
     hide();
 }
 
 void TPrefFormUI::CancelButtonClick() { hide(); }
+
+void TPrefFormUI::EditSitesButtonClick()
+{
+    if (!siteEditor_) {
+        siteEditor_.reset(SiteEditor::create());
+        siteEditor_->signalSaved().connect([this] { sitesSaved_.emit(); });
+        siteEditor_->signalTry().connect([this](const Site& site) { trySite_.emit(site); });
+    }
+    siteEditor_->edit(Preferences::instance().fileName(), *this);
+}
 
 bool TPrefFormUI::onDeleteEvent(GdkEventAny*)
 {

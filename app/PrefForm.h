@@ -1,12 +1,16 @@
 #pragma once
+#include "app/SiteEditor.h"
 #include "platform/forms/FocusOrder.h"
 #include "platform/forms/ScaledLayout.h"
 
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/comboboxtext.h>
 #include <gtkmm/frame.h>
 #include <gtkmm/window.h>
+
+#include <memory>
 
 // The settings dialog: the behaviour switches, stored when the user confirms them.
 class TPrefFormUI : public Gtk::Window {
@@ -28,15 +32,28 @@ public:
     Gtk::CheckButton* CallScriptCheck;
     Gtk::CheckButton* LookUpOnDoubleClickCheck;
     Gtk::CheckButton* KeepHistoryCheck;
+    Gtk::ComboBoxText* ColorSchemeCombo;
+    Gtk::Button* EditSitesButton;
+
+    // The site editor, made when it is first opened; null before.
+    SiteEditor* siteEditor() { return siteEditor_.get(); }
+    // The site editor wrote the catalogue.
+    sigc::signal<void()>& signalSitesSaved() { return sitesSaved_; }
+    // The site being edited should be tried out with the word box's word.
+    sigc::signal<void(const Site&)>& signalTrySite() { return trySite_; }
 
 private:
     void FormShow();
     void ReadClipboardCheckClick();
     void OKButtonClick();
     void CancelButtonClick();
+    void EditSitesButtonClick();
     bool onDeleteEvent(GdkEventAny* event);
 
     FocusOrder focusOrder_;
+    std::unique_ptr<SiteEditor> siteEditor_;
+    sigc::signal<void()> sitesSaved_;
+    sigc::signal<void(const Site&)> trySite_;
     ScaledLayout scaledLayout_; // the form description's geometry, grown with the text scale
 };
 

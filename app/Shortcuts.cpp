@@ -50,6 +50,15 @@ bool held(const Row& row, const Key& key)
 }
 }
 
+std::string tabKeyName(int tabIndex)
+{
+    // The tab rule counts virtual-key codes from the digit 1's: the digits, then (past seven codes that no key
+    // has) the letters.
+    const int code = int(VK_1) + tabIndex;
+    const bool named = (code >= '1' && code <= '9') || (code >= 'A' && code <= 'Z');
+    return tabIndex >= 0 && named ? std::string("Ctrl+") + char(code) : std::string();
+}
+
 std::optional<Shortcut> shortcutFor(const Key& key, const KeyPlace& place)
 {
     for (const Row& row : table) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <sigc++/connection.h>
 
 namespace Gtk {
@@ -60,6 +61,9 @@ struct Shortcut {
 
 // The first row of that scope that keeps the key (MainWindow includes the Page rows while the page has the focus).
 std::optional<Shortcut> shortcutFor(const Key& key, const KeyPlace& place);
+
+// The key that selects the tab at tabIndex, as a user reads it ("Ctrl+1", "Ctrl+A"); empty when none does.
+std::string tabKeyName(int tabIndex);
 
 // The main window's keys as the table reads them.
 Key keyOf(const GdkEventKey* event);

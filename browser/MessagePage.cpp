@@ -67,10 +67,12 @@ std::string filled(const std::string& form, const std::map<std::string, std::str
     }
 }
 
-std::string pageForm()
+std::string pageForm(const std::string& name = "message-page.html")
 {
-    GBytes* bytes = g_resource_lookup_data(wordlark_pages_get_resource(), "/org/wordlark/pages/message-page.html",
+    GBytes* bytes = g_resource_lookup_data(wordlark_pages_get_resource(), ("/org/wordlark/pages/" + name).c_str(),
         G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!bytes)
+        return std::string();
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     std::string form(data, size);
@@ -78,10 +80,24 @@ std::string pageForm()
     return form;
 }
 
+// The program's own pages of whole HTML, by name; they live as long as the program.
+std::map<std::string, std::string>& ownPages()
+{
+    static std::map<std::string, std::string> pages;
+    return pages;
+}
+
 // The texts travel in the page's own address, so that reloading or going back to it shows it again.
 std::string pageHtml(const char* query)
 {
     GHashTable* parameters = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr);
+    const std::string page = parameter(parameters, "page");
+    if (!page.empty()) {
+        if (parameters)
+            g_hash_table_unref(parameters);
+        const auto found = ownPages().find(page);
+        return found == ownPages().end() ? std::string() : found->second;
+    }
     const std::string title = parameter(parameters, "title");
     const std::string detail = parameter(parameters, "detail");
     const std::string retry = parameter(parameters, "retry");
@@ -145,3 +161,27 @@ void showMessagePage(WebKitWebView* view, const std::string& title, const std::s
 }
 
 bool isMessagePageUri(const char* uri) { return uri && g_str_has_prefix(uri, pagePrefix); }
+
+std::string filledPageForm(const std::string& formName, const std::map<std::string, std::string>& values)
+{
+    return filled(pageForm(formName), values);
+}
+
+std::string ownPageUri(const std::string& name, const std::string& link)
+{
+    const std::unique_ptr<gchar, decltype(&g_free)> encodedName(g_uri_escape_string(name.c_str(), nullptr, FALSE), g_free);
+    std::string uri = std::string(pagePrefix) + "page=" + encodedName.get();
+    if (!link.empty()) {
+        const std::unique_ptr<gchar, decltype(&g_free)> encodedLink(g_uri_escape_string(link.c_str(), nullptr, FALSE), g_free);
+        uri += std::string("&link=") + encodedLink.get();
+    }
+    return uri;
+}
+
+void showOwnPage(WebKitWebView* view, const std::string& name, const std::string& html)
+{
+    ownPages()[name] = html;
+    webkit_web_view_load_uri(view, ownPageUri(name).c_str());
+}
+
+std::string escapedForPage(const std::string& text) { return escaped(text); }

@@ -5,6 +5,7 @@
 // script runs on them and no drop handler is attached to them.
 //
 //     showMessagePage(view, "ページを読み込めませんでした", "サーバーが見つかりません。", failedUrl);
+#include <map>
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -21,3 +22,16 @@ void showMessagePage(WebKitWebView* view, const std::string& title, const std::s
 
 // Whether uri (may be null) is one of the program's message pages.
 bool isMessagePageUri(const char* uri);
+
+// One of the program's own pages from its form among the pages' resources (browser/*.html): each {{name}}
+// replaced by its value, which is HTML as it stands (escape texts with escapedForPage); a part between
+// <!--{{name?}}--> and <!--{{/name?}}--> stays only when name has a value.
+std::string filledPageForm(const std::string& formName, const std::map<std::string, std::string>& values);
+// Loads such a page under the message pages' rules (nothing in it runs or loads; the view reports no document
+// for it). Showing a page of the same name again replaces it.
+void showOwnPage(WebKitWebView* view, const std::string& name, const std::string& html);
+// The address of that page; with link, the address of a link on it that leads nowhere, for the program to act
+// on when it is clicked.
+std::string ownPageUri(const std::string& name, const std::string& link = std::string());
+// The text as HTML shows it: <, >, & and quotes escaped.
+std::string escapedForPage(const std::string& text);

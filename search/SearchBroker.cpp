@@ -30,6 +30,16 @@ bool SearchBroker::search(const SearchRequest& request)
     return true;
 }
 
+bool SearchBroker::tryOut(const Site& site, const std::string& word)
+{
+    const std::optional<URLString> url = site.queryURL(word);
+    if (!url)
+        return false;
+    browser_->Navigate(*url);
+    lastRequest_ = SearchRequest();
+    return true;
+}
+
 std::optional<SearchRequest> SearchBroker::release()
 {
     held_ = false;

@@ -24,6 +24,9 @@ public:
     const SiteList& sites() const { return *sites_; }
     // A siteId outside the list navigates nowhere and is otherwise ignored. True when it sent the browser there.
     bool search(const SearchRequest& request);
+    // Sends the browser to site's page for word (a site being edited, not in the list), whatever came before; the
+    // next search navigates even when it repeats the last. False when the site's character set cannot hold word.
+    bool tryOut(const Site& site, const std::string& word);
     // The browser shows request's page again (it went back to it): the same request is a repeat from now on.
     void remember(const SearchRequest& request) { lastRequest_ = request; }
     // The last request's page was lost or never arrived: the same request navigates again.

@@ -100,6 +100,9 @@ std::string pathIn(const std::vector<std::string>& folders, const std::string& n
         if (c == '\\')
             c = '/';
     }
+    // The site editor's file chooser names files outside these folders by their full path.
+    if (g_path_is_absolute(relative.c_str()))
+        return relative;
     std::string path;
     for (std::string folder : folders) {
         if (folder.empty() || folder.back() != '/')

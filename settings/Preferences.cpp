@@ -71,6 +71,16 @@ Preferences::~Preferences()
     iniFile_.reset();
 }
 
+const std::string& Preferences::fileName() const { return iniFile_->fileName(); }
+
+void Preferences::reloadSites()
+{
+    // A fresh reader: the one made at start answers from the file as it was then.
+    iniFile_.reset(new IniFile(iniFile_->fileName()));
+    const boost::scoped_ptr<SiteList> reread(loadSites());
+    *siteList_ = std::move(*reread);
+}
+
 void Preferences::setReadClipboard(bool value)
 {
     readClipboard_ = value;
@@ -190,3 +200,4 @@ Site Preferences::loadSite(std::int32_t number)
     keys.userAgent = iniFile_->ReadString(sitesSection, prefix + "UserAgent", "");
     return Site(number, name, widen(urlTemplate), scriptName, scriptFolders_, keys);
 }
+

@@ -37,8 +37,12 @@ public:
     int offlinePagesMiB() const { return offlinePagesMiB_; }
     // 0 follows the desktop, 1 is light, 2 dark; another number in the file reads as 0.
     int colorScheme() const { return colorScheme_; }
-    // Borrowed; never null; valid until the store is destroyed.
+    // Borrowed; never null; valid until the store is destroyed (the same list after reloadSites).
     const SiteList* sites() const { return siteList_.get(); }
+    // The settings file's path.
+    const std::string& fileName() const;
+    // Reads the catalogue again from the file (after the site editor wrote it), scripts and style sheets included.
+    void reloadSites();
 
     void setReadClipboard(bool value);
     void setSearchOnFocus(bool value);

@@ -3,11 +3,11 @@
 set -euo pipefail
 packages=(
   cmake g++ pkg-config libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libboost-dev libgtest-dev libglib2.0-bin
-  bubblewrap xdg-dbus-proxy fonts-ipafont-gothic fonts-noto-cjk node-acorn
+  bubblewrap xdg-dbus-proxy fonts-noto-cjk node-acorn
   xvfb xauth x11-utils xdotool openbox xclip imagemagick procps python3-gi gir1.2-gtk-3.0
   dbus-daemon desktop-file-utils appstream at-spi2-core libatspi2.0-dev weston wl-clipboard openssl
   libsqlite3-dev sqlite3 gsettings-desktop-schemas gnome-settings-daemon-common xfconf dconf-gsettings-backend
-  acl attr strace stress-ng
+  acl attr strace stress-ng lintian
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -53,6 +53,15 @@ void TabControl::insertTab(int index, const std::string& caption)
     tabList_.insertItem(index, caption);
 }
 
+void TabControl::removeAllTabs()
+{
+    for (Gtk::RadioButton* tab : tabs_)
+        strip_.remove(*tab);
+    tabs_.clear();
+    group_ = Gtk::RadioButton::Group(); // the next first tab starts a group of its own, selected
+    tabList_.removeAllItems();
+}
+
 std::string TabControl::caption(int index) const { return tabs_.at(index)->get_label(); }
 
 int TabControl::selectedIndex() const
@@ -76,6 +85,7 @@ void TabControl::onToggled(Gtk::RadioButton* tab)
 {
     if (!tab->get_active())
         return;
+    tabList_.markSelected(selectedIndex());
     revealSelected();
     if (!selectingFromCode_)
         change_.emit();

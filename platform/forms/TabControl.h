@@ -19,6 +19,8 @@ public:
 
     // index in 0..count(); the first tab inserted becomes the selected one.
     void insertTab(int index, const std::string& caption);
+    // Raises no change event.
+    void removeAllTabs();
     int count() const { return static_cast<int>(tabs_.size()); }
     std::string caption(int index) const;
     // −1 when there are no tabs.

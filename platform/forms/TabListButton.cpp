@@ -21,8 +21,14 @@ TabListButton::TabListButton() : mark_("▼")
 void TabListButton::insertItem(int index, const std::string& caption)
 {
     WL_ASSERT(index >= 0 && index <= static_cast<int>(items_.size()));
-    auto* item = Gtk::manage(new Gtk::MenuItem(caption));
+    auto* item = Gtk::manage(new Gtk::RadioMenuItem(group_, caption));
+    marking_ = true;
+    item->set_active(items_.empty()); // as the strip: its first tab is the selected one
+    marking_ = false;
+    // Also raised for the item that loses the mark, and when the mark is set from code.
     item->signal_activate().connect([this, item] {
+        if (marking_ || !item->get_active())
+            return;
         const auto at = std::find(items_.begin(), items_.end(), item);
         if (at != items_.end())
             chosen_.emit(static_cast<int>(at - items_.begin()));
@@ -30,4 +36,21 @@ void TabListButton::insertItem(int index, const std::string& caption)
     list_.insert(*item, index);
     item->show();
     items_.insert(items_.begin() + index, item);
+}
+
+void TabListButton::markSelected(int index)
+{
+    if (index < 0 || index >= static_cast<int>(items_.size()))
+        return;
+    marking_ = true;
+    items_[index]->set_active(true);
+    marking_ = false;
+}
+
+void TabListButton::removeAllItems()
+{
+    for (Gtk::MenuItem* item : items_)
+        list_.remove(*item); // managed: freed as it leaves the menu
+    items_.clear();
+    group_ = Gtk::RadioMenuItem::Group();
 }

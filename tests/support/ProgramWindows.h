@@ -20,6 +20,7 @@ public:
 
     TMainFormUI& form() { return *form_; }
     TPrefFormUI& pref() { return *pref_; }
+    std::string settingsText() const { return settings_.text(); }
     // Presses keys (xdotool syntax) and runs the loop until the next page has completed; false if none did.
     bool pressForPage(const std::string& keys);
 

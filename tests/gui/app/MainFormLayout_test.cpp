@@ -120,9 +120,12 @@ TEST_F(MainFormLayoutTest, TheSelectedTabStaysInSightOfAStripThatOverflows)
     pages.signalChange().connect([&] { ++changes; });
     clickWidget(pages.tabList());
     ASSERT_TRUE(runUntil([&] { return pages.tabList().list().get_mapped(); }));
+    EXPECT_TRUE(pages.tabList().item(19).get_active()) << "the list marks the selected site";
     clickWidget(pages.tabList().item(12));
     EXPECT_TRUE(runUntil([&] { return pages.selectedIndex() == 12; }));
     EXPECT_EQ(changes, 1);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(pages.tabList().item(i).get_active(), i == 12) << i;
     EXPECT_TRUE(runUntil([&] { return tabInSight(pages, 12); }));
 }
 

@@ -115,6 +115,7 @@ TEST_F(MainFormTest, StartsWithOneTabPerSiteTheFirstSelectedAndTheInitialText)
     ASSERT_EQ(form_->Pages->count(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(form_->Pages->caption(i), "site" + std::to_string(i));
+    EXPECT_EQ(form_->Pages->tabButton(1).get_tooltip_text(), server_.url("/s1?q=*") + "\nCtrl+2") << "the address and the key";
     EXPECT_EQ(form_->Pages->selectedIndex(), 0);
     EXPECT_EQ(entryText(), "Type Word  Here");
     EXPECT_EQ(form_->get_title(), "Wordlark");

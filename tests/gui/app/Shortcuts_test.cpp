@@ -89,3 +89,29 @@ TEST(Shortcuts, ThePageKeysActInTheMainWindowCopyAndSelectAllOnlyOnThePage)
             << gdk_keyval_name(c.keyval) << (c.control ? " ctrl" : "") << (c.alt ? " alt" : "") << (c.pageHasFocus ? " on the page" : "");
     }
 }
+
+TEST(Shortcuts, ATabsKeyNameIsTheKeyThatSelectsIt)
+{
+    const KeyPlace place{KeyScope::AnyWindow, false, 50};
+    for (int index = 0; index < 50; ++index) {
+        SCOPED_TRACE(index);
+        const std::string name = tabKeyName(index);
+        int selectingKeys = 0;
+        std::uint16_t selecting = 0;
+        for (std::uint16_t code = 0x08; code <= 0x7B; ++code) {
+            Key key;
+            key.keyCode = code;
+            key.control = true;
+            const auto shortcut = shortcutFor(key, place);
+            if (shortcut && shortcut->command == Command::SelectTab && shortcut->tabIndex == index) {
+                ++selectingKeys;
+                selecting = code;
+            }
+        }
+        const bool printable = selectingKeys == 1 && ((selecting >= '1' && selecting <= '9') || (selecting >= 'A' && selecting <= 'Z'));
+        EXPECT_EQ(name, printable ? std::string("Ctrl+") + char(selecting) : std::string());
+    }
+    EXPECT_EQ(tabKeyName(0), "Ctrl+1");
+    EXPECT_EQ(tabKeyName(16), "Ctrl+A");
+    EXPECT_EQ(tabKeyName(-1), "");
+}

@@ -1,17 +1,22 @@
+#include "app/MainForm.h"
+#include "app/PrefForm.h"
 #include "platform/desktop/DesktopColorScheme.h"
 #include "browser/MessagePage.h"
 #include "platform/desktop/WindowColorScheme.h"
+#include "settings/Preferences.h"
 
 #include "support/FakeSettingsPortal.h"
 #include "support/Loop.h"
 #include "support/PageScript.h"
 #include "support/PageSnapshot.h"
 #include "support/ProgramCopy.h"
+#include "support/ProgramWindows.h"
 
 #include <gio/gio.h>
 #define G_SETTINGS_ENABLE_BACKEND
 #include <gio/gsettingsbackend.h>
 #include <gtest/gtest.h>
+#include <glibmm/main.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 #include <webkit2/webkit2.h>
@@ -158,5 +163,24 @@ TEST_F(ColorSchemeTest, TheProgramsOwnPagesAreDarkInADarkWindow)
         EXPECT_EQ(dark, corner.lightness() < 128) << toString(corner);
         EXPECT_EQ(dark ? "true" : "false",
             evaluateInPage(view_, "(c => c.split(',')[1] > 128)(getComputedStyle(document.body).color)"));
+    }
+}
+
+TEST(AppearanceChoice, TheSettingsDialogsChoiceIsStoredAndTheWindowTakesItAtOnce)
+{
+    ProgramWindows windows("[Behavior]\nReadClipboard=0\nCallScript=0\n");
+    TPrefFormUI& pref = windows.pref();
+    for (const int choice : {2, 1, 0}) {
+        SCOPED_TRACE(choice);
+        Glib::signal_idle().connect_once([&] {
+            ASSERT_TRUE(runUntil([&] { return pref.get_visible(); }));
+            pref.ColorSchemeCombo->set_active(choice);
+            pref.OKButton->clicked();
+        });
+        windows.form().PrefButton->clicked();
+        EXPECT_EQ(choice, Preferences::instance().colorScheme());
+        EXPECT_NE(std::string::npos, windows.settingsText().find("ColorScheme=" + std::to_string(choice)));
+        // Without a desktop preference (no portal, GNOME's "default") GTK's own light stays.
+        EXPECT_EQ(choice == 2, Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().get_value());
     }
 }

@@ -1,0 +1,74 @@
+#include "browser/StartPage.h"
+
+#include "browser/MessagePage.h"
+#include "support/Loop.h"
+#include "support/PageFixture.h"
+#include "support/PageScript.h"
+
+#include <webkit2/webkit2.h>
+
+namespace {
+class StartPageTest : public PageFixture {
+protected:
+    void open(const std::string& behaviour = "")
+    {
+        start({{"英和", "/ej?q=*"}, {"和英", "/je?q=*"}}, behaviour);
+        form_->startPage.setOpeners([this](const std::string& path) { opened_.push_back("file " + path); },
+            [this](const std::string& path) { opened_.push_back("folder " + path); });
+    }
+
+    bool startPageShown() { return waitForPage(ownPageUri("start")); }
+    std::string text(const std::string& id) { return evaluateInPage(view(), "document.getElementById('" + id + "').innerText"); }
+
+    std::vector<std::string> opened_;
+};
+
+TEST_F(StartPageTest, TellsHowToLookUpTheSitesAndWhereTheSettingsAreUntilTheFirstLookUp)
+{
+    open();
+    ASSERT_TRUE(startPageShown());
+    EXPECT_NE(text("ways").find("Enter"), std::string::npos) << text("ways");
+    EXPECT_NE(text("ways").find("ドラッグ"), std::string::npos) << text("ways");
+    EXPECT_NE(text("ways").find("「クリップボードをよむ」を入れると"), std::string::npos) << "reading the clipboard is off";
+    EXPECT_EQ(evaluateInPage(view(), "[...document.querySelectorAll('#sites li')].map(e => e.textContent).join('|')"),
+        "英和 Ctrl+1|和英 Ctrl+2");
+    EXPECT_EQ(text("settings-path"), SettingsFile::path());
+    EXPECT_EQ(form_->get_title(), "Wordlark");
+
+    evaluateInPage(view(), "document.getElementById('open-settings').scrollIntoView(); 0");
+    clickAt(elementPoint("open-settings"));
+    ASSERT_TRUE(runUntil([&] { return opened_.size() == 1; }));
+    clickAt(elementPoint("open-folder"));
+    ASSERT_TRUE(runUntil([&] { return opened_.size() == 2; }));
+    EXPECT_EQ(opened_, (std::vector<std::string>{"file " + SettingsFile::path(), "folder " + SettingsFile::path()}));
+    EXPECT_EQ(pageUri(), ownPageUri("start")) << "the buttons lead nowhere";
+
+    lookUpAndWait("apple");
+    EXPECT_NE(pageUri().find("/ej?q=apple"), std::string::npos);
+}
+
+TEST_F(StartPageTest, AWordLookedUpAtTheStartComesFirstAndTheStartPageNever)
+{
+    settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=0\nCallScript=0\n" + sitesSection({{"英和", server_.url("/ej?q=*")}})));
+    form_.reset(TMainFormUI::create());
+    MainFormUI = form_.get();
+    form_->WordEdit->get_entry()->set_text("apple"); // as a word handed over on the command line
+    form_->search();
+    showActive(*form_);
+    ASSERT_TRUE(waitForPage("/ej?q=apple"));
+    EXPECT_FALSE(webkit_web_view_can_go_back(view())) << "the start page came before the word";
+}
+
+TEST_F(StartPageTest, AWebPageCannotPressTheStartPagesButtons)
+{
+    server_.serve("/ej", "<!doctype html><body style=\"font-size:30px\"><a id=press href=\"" + ownPageUri("start", "open-settings")
+        + "\">press</a><br><a id=next href=\"/next\">next</a></body>");
+    open();
+    ASSERT_TRUE(startPageShown());
+    lookUpAndWait("apple");
+    clickAt(elementPoint("press"));
+    clickAt(elementPoint("next")); // clicks are handled in order: once this one has loaded, so has the first
+    ASSERT_TRUE(waitForPage("/next"));
+    EXPECT_TRUE(opened_.empty());
+}
+}

@@ -39,10 +39,11 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       HistoryButton(widgetOf<Gtk::Button>(builder, "HistoryButton")),
       BackButton(widgetOf<Gtk::Button>(builder, "BackButton")),
       ForwardButton(widgetOf<Gtk::Button>(builder, "ForwardButton")),
+      sites(Preferences::instance().file(), Preferences::instance().scriptFolders()),
       View(new WebView(*widgetOf<Gtk::Box>(builder, "View"), webContext.get(), &WebContext::isOwnPage)),
       Events(new AppEvents),
       navigation(View->webView(), *BackButton, *ForwardButton),
-      zoom(View->webView()),
+      zoom(View->webView(), sites),
       findBar(*Pages, 1, View->webView()), // under the tab strip
       statusLine(View->webView(), [this] { return selectedSiteName(); }),
       desktopHandOff(View->webView()),
@@ -57,7 +58,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
           [] { return Preferences::instance().keepHistory(); },
           [] { return std::uint64_t(Preferences::instance().offlinePagesMiB()) << 20; }}),
       offlineBar(*Pages, 1, View->webView()), // above the find bar
-      broker_(View.get()),
+      broker_(View.get(), sites.sites()),
       acceptor_(GTK_WIDGET(gobj()), *View),
       scriptOnLoad_(*View, broker_, [this] { return Pages->selectedIndex(); }),
       close_(*this, [this] { scriptOnLoad_.stop(); }), // a run waiting for its page ends now, with no box
@@ -266,7 +267,7 @@ void TMainFormUI::makeTabs()
 void TMainFormUI::sitesChanged()
 {
     const int selected = Pages->selectedIndex();
-    Preferences::instance().reloadSites();
+    sites.reload();
     Pages->removeAllTabs();
     makeTabs();
     Pages->setSelectedIndex(std::clamp(selected, 0, Pages->count() - 1));

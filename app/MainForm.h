@@ -36,6 +36,7 @@
 #include "platform/desktop/DesktopColorScheme.h"
 #include "platform/desktop/WindowColorScheme.h"
 #include "search/SearchBroker.h"
+#include "search/SiteCatalogue.h"
 
 #include <boost/scoped_ptr.hpp>
 #include <gtkmm/builder.h>
@@ -67,6 +68,7 @@ public:
     Gtk::Button* HistoryButton;
     Gtk::Button* BackButton;
     Gtk::Button* ForwardButton;
+    SiteCatalogue sites; // the settings file's [Sites]
     WebContext webContext; // the view's: data folders, sandbox, the program's own pages
     boost::scoped_ptr<WebView> View;
     boost::scoped_ptr<AppEvents> Events;

@@ -33,9 +33,12 @@ TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       KeepHistoryCheck(widgetOf<Gtk::CheckButton>(builder, "KeepHistoryCheck")),
       ColorSchemeCombo(widgetOf<Gtk::ComboBoxText>(builder, "ColorSchemeCombo")),
       EditSitesButton(widgetOf<Gtk::Button>(builder, "EditSitesButton")),
+      ShortcutKeyLabel(widgetOf<Gtk::Label>(builder, "ShortcutKeyLabel")),
+      ShortcutKeyButton(widgetOf<Gtk::Button>(builder, "ShortcutKeyButton")),
+      ShortcutKey(*this, *ShortcutKeyLabel, *ShortcutKeyButton),
       focusOrder_(*widgetOf<Gtk::Fixed>(builder, "GroupBox1Area"),
           {OKButton, CancelButton, ReadClipboardCheck, SearchOnFocusCheck, SearchOnDragEnterCheck, CallScriptCheck,
-              LookUpOnDoubleClickCheck, KeepHistoryCheck, ColorSchemeCombo, EditSitesButton}),
+              LookUpOnDoubleClickCheck, KeepHistoryCheck, ColorSchemeCombo, EditSitesButton, ShortcutKeyButton}),
       scaledLayout_(*this)
 {
     signal_show().connect(sigc::mem_fun(*this, &TPrefFormUI::FormShow));
@@ -80,6 +83,7 @@ void TPrefFormUI::FormShow()
     LookUpOnDoubleClickCheck->set_active(preferences.lookUpOnDoubleClick());
     KeepHistoryCheck->set_active(preferences.keepHistory());
     ColorSchemeCombo->set_active(preferences.colorScheme());
+    ShortcutKey.refresh();
 }
 
 void TPrefFormUI::ReadClipboardCheckClick()

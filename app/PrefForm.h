@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ShortcutKeyRow.h"
 #include "app/SiteEditor.h"
 #include "platform/forms/FocusOrder.h"
 #include "platform/forms/ScaledLayout.h"
@@ -8,6 +9,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/frame.h>
+#include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
 #include <memory>
@@ -34,6 +36,10 @@ public:
     Gtk::CheckButton* KeepHistoryCheck;
     Gtk::ComboBoxText* ColorSchemeCombo;
     Gtk::Button* EditSitesButton;
+    Gtk::Label* ShortcutKeyLabel;
+    Gtk::Button* ShortcutKeyButton;
+    // The key for looking up the selected word, set by the desktop's own means.
+    ShortcutKeyRow ShortcutKey;
 
     // The site editor, made when it is first opened; null before.
     SiteEditor* siteEditor() { return siteEditor_.get(); }

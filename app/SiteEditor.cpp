@@ -3,6 +3,7 @@
 #include "app/FormBuilder.h"
 #include "app/FormResources.h"
 #include "platform/core/IniFile.h"
+#include "search/SiteCatalogue.h"
 #include "settings/Preferences.h"
 
 #include <glibmm/main.h>
@@ -104,7 +105,7 @@ void SiteEditor::open(const std::string& settingsPath, Gtk::Window& owner)
     path_ = settingsPath;
     {
         const IniFile file(path_);
-        entries_ = readSiteEntries(file, Preferences::maxSites);
+        entries_ = readSiteEntries(file, SiteCatalogue::maxSites);
     }
     written_ = false;
     current_ = entries_.empty() ? -1 : 0;

@@ -3,7 +3,7 @@
 // template (tried out with "試す"), script, character set, zoom, style sheet, forced dark and user agent. OK writes
 // the settings file's [Sites] section and nothing else of it; a site with a problem is refused in the form first.
 #include "search/Site.h"
-#include "settings/SitesSection.h"
+#include "search/SitesSection.h"
 
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>

@@ -39,6 +39,7 @@ void WordlarkWindows::open()
     if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application_))) {
         shortcut_ = std::make_unique<GlobalShortcut>(bus);
         shortcut_->signalActivated().connect(sigc::mem_fun(*this, &WordlarkWindows::shortcutPressed));
+        prefForm_->ShortcutKey.usePortal(shortcut_.get());
         // After the first request: the portal is asked while the first page loads, never before.
         Glib::signal_idle().connect_once([this] { shortcut_->start(); }, Glib::PRIORITY_LOW);
     }

@@ -4,6 +4,7 @@
 //   build/bench/load_catalogue [runs]
 
 #include "platform/core/ExePath.h"
+#include "search/SiteCatalogue.h"
 #include "settings/Preferences.h"
 
 #include <glib.h>
@@ -79,14 +80,15 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
         const Preferences preferences(path);
+        const SiteCatalogue catalogue(preferences.file(), preferences.scriptFolders());
         const auto stop = std::chrono::steady_clock::now();
         milliseconds.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-        if (preferences.sites()->size() != siteCount || preferences.sites()->back().script().empty()) {
+        if (catalogue.sites().size() != siteCount || catalogue.sites().back().script().empty()) {
             std::fprintf(stderr, "the catalogue did not read as written\n");
             return 1;
         }
         scriptUnits = 0;
-        for (const Site& site : *preferences.sites())
+        for (const Site& site : catalogue.sites())
             scriptUnits += site.script().size();
     }
     std::filesystem::remove_all(folder);

@@ -1,5 +1,6 @@
 #include "browser/DesktopHandOff.h"
 
+#include "platform/gobject/Guarded.h"
 #include <gio/gio.h>
 #include <glibmm/exceptionhandler.h>
 #include <gtk/gtk.h>
@@ -98,11 +99,7 @@ void DesktopHandOff::offer(WebKitNavigationAction* action)
 void DesktopHandOff::open(const std::string& uri)
 {
     // An error must not unwind through WebKit's or GTK's C frames.
-    try {
-        opener_(uri);
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
+    guarded([&] { opener_(uri); });
 }
 
 void DesktopHandOff::ask(const std::string& uri)

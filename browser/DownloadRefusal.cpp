@@ -1,5 +1,6 @@
 #include "browser/DownloadRefusal.h"
 
+#include "platform/gobject/Guarded.h"
 #include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>
 
@@ -7,10 +8,9 @@ namespace {
 bool isAttachment(WebKitURIResponse* response)
 {
     SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-    char* disposition = nullptr;
+    g_autofree char* disposition = nullptr;
     const bool parsed = headers && soup_message_headers_get_content_disposition(headers, &disposition, nullptr);
     const bool attachment = parsed && disposition && g_ascii_strcasecmp(disposition, "attachment") == 0;
-    g_free(disposition);
     return attachment;
 }
 
@@ -18,16 +18,15 @@ bool isAttachment(WebKitURIResponse* response)
 gboolean onDecideDestination(WebKitDownload*, gchar*, gpointer) { return TRUE; }
 }
 
-DownloadRefusal::DownloadRefusal(WebKitWebView* view) : view_(WEBKIT_WEB_VIEW(g_object_ref(view)))
+DownloadRefusal::DownloadRefusal(WebKitWebView* view) : view_(GObjectRef<WebKitWebView>::share(view))
 {
-    g_signal_connect(webkit_web_view_get_context(view_), "download-started", G_CALLBACK(onDownloadStarted), this);
+    g_signal_connect(webkit_web_view_get_context(view_.get()), "download-started", G_CALLBACK(onDownloadStarted), this);
 }
 
 DownloadRefusal::~DownloadRefusal()
 {
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(view_), this);
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_object_unref(view_);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_context(view_.get()), this);
+    g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
 
 bool DownloadRefusal::decide(WebKitPolicyDecision* decision, int type)
@@ -53,9 +52,5 @@ void DownloadRefusal::onDownloadStarted(WebKitWebContext*, WebKitDownload* downl
 void DownloadRefusal::refused(const char* uri)
 {
     // An error must not unwind through WebKit's C frames.
-    try {
-        refused_.emit(uri ? uri : "");
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
+    guarded([&] { refused_.emit(uri ? uri : ""); });
 }

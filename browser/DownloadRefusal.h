@@ -2,6 +2,8 @@
 // Keeps a web view's pages from downloading anything: a response that WebKit would save rather than show (an
 // attachment, a type it cannot show) is refused before it is read, and a download started any other way (a
 // link with a download attribute) is cancelled as it starts, before a file is chosen, made or touched.
+#include "platform/gobject/GObjectRef.h"
+
 #include <sigc++/signal.h>
 #include <string>
 
@@ -32,6 +34,6 @@ private:
     static void onDownloadStarted(WebKitWebContext* context, WebKitDownload* download, DownloadRefusal* self);
     void refused(const char* uri);
 
-    WebKitWebView* view_; // a reference is held
+    GObjectRef<WebKitWebView> view_;
     RefusedSignal refused_;
 };

@@ -16,7 +16,7 @@ void keepCopyOnly(DWORD* effect)
 }
 
 // GTK's drag and drop needs no per-thread initialisation, so construction only sets the fields.
-DropAcceptor::DropAcceptor(HWND window, DropBrowser& browser) : refCount_(0), window_(window), browser_(browser) {}
+DropAcceptor::DropAcceptor(HWND window, DropBrowser& browser) : window_(window), browser_(browser) {}
 
 void DropAcceptor::registerDropTarget()
 {
@@ -47,26 +47,6 @@ void DropAcceptor::setAsPageHandler(IDocHostUIHandler* handler)
     const HRESULT hr = page->SetUIHandler(handler);
     WL_ASSERT(SUCCEEDED(hr));
 }
-
-HRESULT DropAcceptor::QueryInterface(const IID& iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDropTarget)
-        *object = static_cast<IDropTarget*>(this);
-    else if (iid == IID_IDocHostUIHandler)
-        *object = static_cast<IDocHostUIHandler*>(this);
-    else {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-// The main window owns this object; the count never ends its life.
-std::int32_t DropAcceptor::AddRef() { return ++refCount_; }
-std::int32_t DropAcceptor::Release() { return --refCount_; }
 
 HRESULT DropAcceptor::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect)
 {

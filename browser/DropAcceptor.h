@@ -1,6 +1,7 @@
 #pragma once
 // The main window's drop target, which also serves each loaded page as its host handler and hands
 // itself out as the page's drop target: text dragged onto the window or the page is to be looked up.
+#include "platform/com/ComObject.h"
 #include "platform/webview/DocHostUIHandler.h"
 #include "platform/dragdrop/DropTarget.h"
 
@@ -8,7 +9,8 @@
 #include <sigc++/signal.h>
 #include <string>
 
-class DropAcceptor final : public IDropTarget, public IDocHostUIHandler {
+// The main window owns this object; the count never ends its life.
+class DropAcceptor final : public ComObject<ComLifetime::owner, IDropTarget, IDocHostUIHandler> {
 public:
     // window: the main window; browser: its web view, which outlives this object.
     DropAcceptor(HWND window, DropBrowser& browser);
@@ -21,9 +23,6 @@ public:
     // Makes the current page use this object as its host handler and drop target.
     void attach();
 
-    HRESULT QueryInterface(const IID& iid, void** object) override;
-    std::int32_t AddRef() override;
-    std::int32_t Release() override;
 
     HRESULT DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
     HRESULT DragOver(DWORD keyState, POINTL point, DWORD* effect) override;
@@ -56,7 +55,6 @@ private:
     bool readText(IDataObject* data);
     void setAsPageHandler(IDocHostUIHandler* handler);
 
-    std::int32_t refCount_;
     std::string text_; // UTF-8, the system's narrow encoding here
     HWND window_;
     DropBrowser& browser_;

@@ -1,17 +1,14 @@
 #include "browser/FailurePage.h"
 
+#include "platform/gobject/Guarded.h"
+#include "platform/core/WebAddress.h"
+
 #include "browser/LoadFailure.h"
 #include "browser/MessagePage.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>
 
-namespace {
-bool isWebAddress(const std::string& uri)
-{
-    return g_str_has_prefix(uri.c_str(), "http://") || g_str_has_prefix(uri.c_str(), "https://");
-}
-}
 
 FailurePage::FailurePage(WebKitWebView* view, std::function<std::string()> siteName, int answerSeconds)
     : view_(view), siteName_(std::move(siteName)), answerSeconds_(answerSeconds)
@@ -44,11 +41,7 @@ void FailurePage::show(const std::string& uri, const std::string& cause, bool ne
         showMessagePage(view_, title, cause, uri, uri);
     }
     // An error must not unwind through WebKit's or GLib's C frames.
-    try {
-        failed_.emit(cause);
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
+    guarded([&] { failed_.emit(cause); });
 }
 
 void FailurePage::refuse(const std::string& uri) { show(uri, loadSchemeCause(uri)); }

@@ -1,5 +1,7 @@
 #include "browser/LinkPolicy.h"
 
+#include "platform/core/WebAddress.h"
+
 #include "browser/DesktopHandOff.h"
 
 #include <gtk/gtk.h>
@@ -35,7 +37,7 @@ GtkWidget* LinkPolicy::onCreate(WebKitWebView*, WebKitNavigationAction* action, 
     // program's own pages, so only web pages are opened. A window opened empty for the page to write into would
     // only blank the result page here.
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && (g_ascii_strncasecmp(uri, "http://", 7) == 0 || g_ascii_strncasecmp(uri, "https://", 8) == 0))
+    if (uri && isWebAddress(uri))
         webkit_web_view_load_request(self->view_, webkit_navigation_action_get_request(action));
     return nullptr;
 }

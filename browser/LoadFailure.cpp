@@ -1,5 +1,7 @@
 #include "browser/LoadFailure.h"
 
+#include "platform/webview/CancelledLoad.h"
+
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
@@ -20,9 +22,7 @@ std::string loadBlockedCause(const std::string& uri)
 
 std::string loadFailureCause(const GError* error)
 {
-    if (!error || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
-        || g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
-        || g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+    if (!error || isCancelledLoad(error))
         return std::string();
     if (g_error_matches(error, G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND)
         || g_error_matches(error, G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE))

@@ -1,5 +1,7 @@
 #include "browser/MessagePage.h"
 
+#include "platform/core/WebAddress.h"
+
 #include <webkit2/webkit2.h>
 
 #include <map>
@@ -21,11 +23,6 @@ std::string parameter(GHashTable* parameters, const char* name)
 {
     const auto* value = parameters ? static_cast<const char*>(g_hash_table_lookup(parameters, name)) : nullptr;
     return value ? value : "";
-}
-
-bool isWebAddress(const std::string& url)
-{
-    return g_str_has_prefix(url.c_str(), "http://") || g_str_has_prefix(url.c_str(), "https://");
 }
 
 // The page's form (browser/message-page.html) with each {{name}} replaced by its value, in one pass so that a
@@ -113,24 +110,20 @@ void servePage(WebKitURISchemeRequest* request, gpointer)
 {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     if (!isMessagePageUri(uri)) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page");
+        g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such page");
         webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
         return;
     }
     const std::string html = pageHtml(uri + std::char_traits<char>::length(pagePrefix));
-    GBytes* bytes = g_bytes_new(html.data(), html.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(html.size()));
+    g_autoptr(GBytes) bytes = g_bytes_new(html.data(), html.size());
+    g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, gint64(html.size()));
     webkit_uri_scheme_response_set_content_type(response, "text/html; charset=utf-8");
     // The page is text only: nothing in it may run or load, whatever the texts hold.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
 }
 }
 
@@ -144,11 +137,10 @@ void registerMessagePages(WebKitWebContext* context)
 void showMessagePage(WebKitWebView* view, const std::string& title, const std::string& detail, const std::string& retryUrl,
     const std::string& address)
 {
-    GString* uri = g_string_new(pagePrefix);
-    const auto add = [uri](const char* name, const std::string& value, bool first) {
-        gchar* encoded = g_uri_escape_string(value.c_str(), nullptr, FALSE);
+    g_autoptr(GString) uri = g_string_new(pagePrefix);
+    const auto add = [&uri](const char* name, const std::string& value, bool first) {
+        g_autofree gchar* encoded = g_uri_escape_string(value.c_str(), nullptr, FALSE);
         g_string_append_printf(uri, "%s%s=%s", first ? "" : "&", name, encoded);
-        g_free(encoded);
     };
     add("title", title, true);
     add("detail", detail, false);
@@ -157,7 +149,6 @@ void showMessagePage(WebKitWebView* view, const std::string& title, const std::s
     if (!address.empty())
         add("address", address, false);
     webkit_web_view_load_uri(view, uri->str);
-    g_string_free(uri, TRUE);
 }
 
 bool isMessagePageUri(const char* uri) { return uri && g_str_has_prefix(uri, pagePrefix); }

@@ -38,14 +38,13 @@ TopLevelVerdict topLevelVerdict(const std::string& uri)
 }
 
 NavigationPolicy::NavigationPolicy(WebKitWebView* view, DesktopHandOff& handOff)
-    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), handOff_(handOff)
+    : view_(GObjectRef<WebKitWebView>::share(view)), handOff_(handOff)
 {
 }
 
 NavigationPolicy::~NavigationPolicy()
 {
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_object_unref(view_);
+    g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
 
 bool NavigationPolicy::decide(WebKitPolicyDecision* decision, int type)

@@ -3,6 +3,8 @@
 // that takes the view to a local file, a data:, blob: or about: address is refused; an address of any other
 // scheme (mailto:, tel: …) belongs to another program: a click on it may hand it to the desktop, and the view
 // stays on its page either way, so no error page takes the result page's place.
+#include "platform/gobject/GObjectRef.h"
+
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -28,6 +30,6 @@ public:
 
 private:
 
-    WebKitWebView* view_; // a reference is held
+    GObjectRef<WebKitWebView> view_;
     DesktopHandOff& handOff_;
 };

@@ -1,5 +1,6 @@
 #include "browser/PageContextMenu.h"
 
+#include "platform/gobject/Guarded.h"
 #include "browser/PageSelection.h"
 #include "search/WordRules.h"
 
@@ -128,9 +129,5 @@ int PageContextMenu::onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkE
 void PageContextMenu::onActivate(GSimpleAction*, void*, PageContextMenu* self)
 {
     // An error must not unwind through GLib's C frames.
-    try {
-        self->lookUp_.emit(self->menuSelection_);
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
+    guarded([&] { self->lookUp_.emit(self->menuSelection_); });
 }

@@ -1,5 +1,6 @@
 #include "browser/PageSelection.h"
 
+#include "platform/gobject/Guarded.h"
 #include "platform/core/Assert.h"
 
 #include <glibmm/exceptionhandler.h>
@@ -59,10 +60,6 @@ void PageSelection::onMessage(WebKitUserContentManager*, WebKitJavascriptResult*
     self->text_ = text.substr(1);
     if (text[0] == 'd') {
         // An error must not unwind through WebKit's C frames.
-        try {
-            self->doubleClick_.emit(self->text_);
-        } catch (...) {
-            Glib::exception_handlers_invoke();
-        }
+        guarded([&] { self->doubleClick_.emit(self->text_); });
     }
 }

@@ -80,25 +80,6 @@ void ScriptRunner::run(const std::u16string& script, IDispatch* document, const 
     WL_ASSERT(SUCCEEDED(hr));
 }
 
-HRESULT ScriptRunner::QueryInterface(const IID& iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (iid == IID_IActiveScriptSiteInterruptPoll)
-        *object = static_cast<IActiveScriptSiteInterruptPoll*>(this);
-    else if (iid == IID_IUnknown || iid == IID_IActiveScriptSite)
-        *object = static_cast<IActiveScriptSite*>(this);
-    else {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-std::int32_t ScriptRunner::AddRef() { return ++refCount_; }
-
-std::int32_t ScriptRunner::Release() { return --refCount_; }
 
 HRESULT ScriptRunner::GetLCID(LCID*) { return E_NOTIMPL; }
 

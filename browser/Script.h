@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/com/ComObject.h"
 #include "platform/script/ActiveScript.h"
 
 #include <cstdint>
@@ -13,7 +14,8 @@ typedef struct _GtkWidget GtkWidget;
 // that reloads itself could otherwise pile them up without end.
 // To the engine it is the script site. One instance serves every run of the main window. While a run waits for
 // the page, the window can tell it that a look-up waits, or stop it.
-class ScriptRunner : public IActiveScriptSite, public IActiveScriptSiteInterruptPoll {
+// The count is kept for the engine's sake; it never ends the runner's life.
+class ScriptRunner : public ComObject<ComLifetime::owner, IActiveScriptSite, IActiveScriptSiteInterruptPoll> {
 public:
     ScriptRunner() = default;
     ~ScriptRunner();
@@ -33,10 +35,6 @@ public:
     // Closes the boxes, as the window goes.
     void closeBoxes();
 
-    HRESULT QueryInterface(const IID& iid, void** object) override;
-    // The count is kept for the engine's sake; it never ends the runner's life.
-    std::int32_t AddRef() override;
-    std::int32_t Release() override;
     HRESULT GetLCID(LCID* lcid) override;
     HRESULT GetItemInfo(LPCOLESTR name, std::uint32_t mask, IUnknown** item, ITypeInfo** typeInfo) override;
     HRESULT GetDocVersionString(BSTR* version) override;
@@ -54,7 +52,6 @@ private:
     };
     void showError(const std::string& text);
 
-    std::int32_t refCount_ = 0;
     ComPtr<IDispatch> document_; // the latest run's document, held until the next run replaces it
     bool running_ = false;
     bool lookUpWaiting_ = false;

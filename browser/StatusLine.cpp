@@ -1,5 +1,6 @@
 #include "browser/StatusLine.h"
 
+#include "platform/gobject/Guarded.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>
@@ -43,11 +44,7 @@ void StatusLine::update()
         return;
     text_ = shown;
     // An error must not unwind through WebKit's C frames.
-    try {
-        changed_.emit(text_);
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
+    guarded([&] { changed_.emit(text_); });
 }
 
 void StatusLine::onLoadChanged(WebKitWebView*, int event, StatusLine* self)

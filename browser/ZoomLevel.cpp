@@ -1,6 +1,7 @@
 #include "browser/ZoomLevel.h"
 
 #include "platform/forms/ScaledLayout.h"
+#include "search/SiteCatalogue.h"
 #include "settings/Preferences.h"
 
 #include <glibmm/exceptionhandler.h>
@@ -16,7 +17,8 @@ constexpr std::array<int, 14> steps{50, 67, 75, 80, 90, 100, 110, 125, 150, 175,
 constexpr int defaultPercent = 100;
 }
 
-ZoomLevel::ZoomLevel(WebKitWebView* view) : view_(view), percent_(Preferences::instance().zoom())
+ZoomLevel::ZoomLevel(WebKitWebView* view, SiteCatalogue& sites)
+    : view_(view), sites_(sites), percent_(Preferences::instance().zoom())
 {
     apply();
     g_signal_connect(view_, "scroll-event", G_CALLBACK(onScroll), this);
@@ -32,9 +34,10 @@ ZoomLevel::~ZoomLevel()
 void ZoomLevel::showSite(std::int32_t siteId)
 {
     const Preferences& preferences = Preferences::instance();
-    const SiteList& sites = *preferences.sites();
+    const SiteList& sites = sites_.sites();
     siteId_ = siteId >= 0 && static_cast<std::size_t>(siteId) < sites.size() ? siteId : -1;
-    percent_ = siteId_ >= 0 ? preferences.zoomOf(sites[static_cast<std::size_t>(siteId_)]) : preferences.zoom();
+    percent_ = siteId_ >= 0 ? SiteCatalogue::zoomOf(sites[static_cast<std::size_t>(siteId_)], preferences.zoom())
+                            : preferences.zoom();
     apply();
 }
 
@@ -64,7 +67,7 @@ void ZoomLevel::setPercent(int percent)
     apply();
     // Without a site (no tabs) the zoom of every site is what there is to change.
     if (siteId_ >= 0)
-        Preferences::instance().setSiteZoom(siteId_, percent_);
+        sites_.setSiteZoom(siteId_, percent_);
     else
         Preferences::instance().setZoom(percent_);
 }

@@ -8,11 +8,12 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GdkEventScroll GdkEventScroll;
+class SiteCatalogue;
 
 class ZoomLevel {
 public:
-    // Applies the zoom of every site to view at once.
-    explicit ZoomLevel(WebKitWebView* view);
+    // Applies the zoom of every site to view at once. sites: where each site's own zoom is kept; borrowed.
+    ZoomLevel(WebKitWebView* view, SiteCatalogue& sites);
     ~ZoomLevel();
     ZoomLevel(const ZoomLevel&) = delete;
     ZoomLevel& operator=(const ZoomLevel&) = delete;
@@ -33,6 +34,7 @@ private:
     static int onScroll(WebKitWebView* view, GdkEventScroll* event, ZoomLevel* self);
 
     WebKitWebView* view_;
+    SiteCatalogue& sites_;
     std::int32_t siteId_ = -1;
     int percent_;
     sigc::connection textScaleChanged_;

@@ -1,11 +1,9 @@
 #include "search/SearchBroker.h"
 
-#include "settings/Preferences.h"
-
 #include <utility>
 
-SearchBroker::SearchBroker(BrowserControl* browser)
-    : sites_(Preferences::instance().sites()), lastRequest_(), browser_(browser)
+SearchBroker::SearchBroker(BrowserControl* browser, const SiteList& sites)
+    : sites_(&sites), lastRequest_(), browser_(browser)
 {
 }
 

@@ -18,8 +18,8 @@ struct SearchRequest {
 // The one path from a search to the browser: builds the site's query URL and navigates, unless it repeats the last.
 class SearchBroker {
 public:
-    // Takes the site list from the settings store (creating the store on its first use).
-    explicit SearchBroker(BrowserControl* browser);
+    // sites: the catalogue's list, borrowed; it must outlive the broker.
+    SearchBroker(BrowserControl* browser, const SiteList& sites);
 
     const SiteList& sites() const { return *sites_; }
     // A siteId outside the list navigates nowhere and is otherwise ignored. True when it sent the browser there.

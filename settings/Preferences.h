@@ -1,6 +1,4 @@
 #pragma once
-#include "search/Site.h"
-
 #include <boost/noncopyable.hpp>
 #include <boost/scoped_ptr.hpp>
 #include <cstdint>
@@ -37,12 +35,12 @@ public:
     int offlinePagesMiB() const { return offlinePagesMiB_; }
     // 0 follows the desktop, 1 is light, 2 dark; another number in the file reads as 0.
     int colorScheme() const { return colorScheme_; }
-    // Borrowed; never null; valid until the store is destroyed (the same list after reloadSites).
-    const SiteList* sites() const { return siteList_.get(); }
+    // The file the store reads and writes, for the site catalogue (search/SiteCatalogue) on the same file, and
+    // the folders where that looks for site scripts.
+    IniFile& file() const { return *iniFile_; }
+    const std::vector<std::string>& scriptFolders() const { return scriptFolders_; }
     // The settings file's path.
     const std::string& fileName() const;
-    // Reads the catalogue again from the file (after the site editor wrote it), scripts and style sheets included.
-    void reloadSites();
 
     void setReadClipboard(bool value);
     void setSearchOnFocus(bool value);
@@ -55,24 +53,20 @@ public:
     void setLookUpOnDoubleClick(bool value);
     void setKeepHistory(bool value);
     void setColorScheme(int scheme);
-    // The zoom of one site only (brought into range), kept as its SiteN.Zoom; an index outside the list is none.
-    void setSiteZoom(std::int32_t siteId, int percent);
-    // The zoom that a site's pages get: its own, else the zoom of every site.
-    int zoomOf(const Site& site) const { return site.zoom().value_or(zoom_); }
 
     static constexpr std::int32_t minZoom = 50;
     static constexpr std::int32_t maxZoom = 300;
 
-    // The most catalogue entries read; a larger NumSites is cut to this.
-    static constexpr std::int32_t maxSites = 1000;
-
 private:
-    SiteList* loadSites();
-    Site loadSite(std::int32_t number);
+    // Keeps value in member, then writes it to key of [Behavior]: in memory first, so that a failed write leaves
+    // the program as the user made it.
+    template <typename T>
+    void keep(T& member, T value, const char* key);
+    void write(const char* key, bool value);
+    void write(const char* key, std::int32_t value);
 
     std::vector<std::string> scriptFolders_;
     boost::scoped_ptr<IniFile> iniFile_;
-    boost::scoped_ptr<SiteList> siteList_;
     bool readClipboard_;
     bool searchOnFocus_;
     bool searchOnDragEnter_;

@@ -45,6 +45,7 @@ constexpr IID IID_IWebBrowser2{11};
 constexpr IID IID_IActiveScriptSiteInterruptPoll{12};
 
 struct IUnknown {
+    static constexpr IID iid = IID_IUnknown;
     virtual HRESULT QueryInterface(const IID& iid, void** object) = 0;
     virtual std::int32_t AddRef() = 0;
     virtual std::int32_t Release() = 0;
@@ -54,7 +55,9 @@ protected:
 };
 
 // An object with properties and methods that a script can use (a page's document, for one).
-struct IDispatch : IUnknown {};
+struct IDispatch : IUnknown {
+    static constexpr IID iid = IID_IDispatch;
+};
 
 inline void intrusive_ptr_add_ref(IUnknown* object) { object->AddRef(); }
 inline void intrusive_ptr_release(IUnknown* object) { object->Release(); }

@@ -1,5 +1,6 @@
 #include "platform/desktop/AppEvents.h"
 
+#include "platform/gobject/Guarded.h"
 #include <glibmm/exceptionhandler.h>
 #include <gtkmm/window.h>
 
@@ -194,11 +195,7 @@ int AppEvents::checkActive(void* self)
     events->applicationActive_ = anyActive;
     if (becameActive) {
         // An error must not unwind through GLib's C frames: it goes to the application's error display here.
-        try {
-            events->activate_.emit();
-        } catch (...) {
-            Glib::exception_handlers_invoke();
-        }
+        guarded([&] { events->activate_.emit(); });
     }
     return G_SOURCE_REMOVE;
 }

@@ -5,29 +5,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-HRESULT TextDataObject::QueryInterface(const IID& iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDataObject)
-        *object = static_cast<IDataObject*>(this);
-    else {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-}
-
-std::int32_t TextDataObject::AddRef() { return ++refCount_; }
-
-std::int32_t TextDataObject::Release()
-{
-    const std::int32_t count = --refCount_;
-    if (count == 0)
-        delete this;
-    return count;
-}
 
 HRESULT TextDataObject::GetData(const FORMATETC* format, STGMEDIUM* medium)
 {

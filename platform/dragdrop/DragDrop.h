@@ -1,6 +1,7 @@
 #pragma once
 // The GTK side of drag and drop: GTK's drag-destination signals turned into IDropTarget calls
 // (RegisterDragDrop in platform/dragdrop/DropTarget.h), and the web view's own drop handling replaced.
+#include "platform/com/ComObject.h"
 #include "platform/dragdrop/DropTarget.h"
 
 #include <optional>
@@ -10,19 +11,15 @@ typedef struct _WebKitWebView WebKitWebView;
 
 // A drag's data as the drop target reads it: the dragged text as a CF_TEXT block with a terminating
 // zero, or nothing for a drag without text (a file, a picture).
-class TextDataObject final : public IDataObject {
+class TextDataObject final : public ComObject<ComLifetime::count, IDataObject> {
 public:
     explicit TextDataObject(std::optional<std::string> text) : text_(std::move(text)) {}
 
-    HRESULT QueryInterface(const IID& iid, void** object) override;
-    std::int32_t AddRef() override;
-    std::int32_t Release() override;
     HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) override;
 
 private:
     ~TextDataObject() = default;
 
-    std::int32_t refCount_ = 0;
     std::optional<std::string> text_;
 };
 

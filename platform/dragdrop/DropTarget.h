@@ -101,6 +101,7 @@ inline void ReleaseStgMedium(STGMEDIUM* medium)
 
 // The data of a drag.
 struct IDataObject : IUnknown {
+    static constexpr IID iid = IID_IDataObject;
     // On success medium holds the data; the caller frees it with ReleaseStgMedium.
     virtual HRESULT GetData(const FORMATETC* format, STGMEDIUM* medium) = 0;
 
@@ -111,6 +112,7 @@ protected:
 // What a window or page calls while a drag passes over it. effect comes in as the effects the drag's
 // source allows and goes out as the effect the target would carry out.
 struct IDropTarget : IUnknown {
+    static constexpr IID iid = IID_IDropTarget;
     virtual HRESULT DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) = 0;
     virtual HRESULT DragOver(DWORD keyState, POINTL point, DWORD* effect) = 0;
     virtual HRESULT DragLeave() = 0;

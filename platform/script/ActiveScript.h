@@ -56,6 +56,7 @@ constexpr std::uint32_t CLSCTX_REMOTE_SERVER = 0x10;
 constexpr std::uint32_t CLSCTX_ALL = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
 
 struct IActiveScriptError : IUnknown {
+    static constexpr IID iid = IID_IActiveScriptError;
     // Where the error lies: the source context cookie, the line (counted from the starting line the text was
     // handed over with) and the zero-based character position within that line.
     virtual HRESULT GetSourcePosition(std::uint32_t* sourceContext, std::uint32_t* line, std::int32_t* position) = 0;
@@ -69,6 +70,7 @@ protected:
 // S_OK: go on. SCRIPT_S_LOOKUPWAITING: go on, but the user waits: a page that keeps the script from starting is
 // given the run limit to let it start. S_FALSE: stop the run now, and report nothing.
 struct IActiveScriptSiteInterruptPoll : IUnknown {
+    static constexpr IID iid = IID_IActiveScriptSiteInterruptPoll;
     virtual HRESULT QueryContinue() = 0;
 
 protected:
@@ -77,6 +79,7 @@ protected:
 
 // Implemented by the host: the engine asks it for named items and tells it about errors and state changes.
 struct IActiveScriptSite : IUnknown {
+    static constexpr IID iid = IID_IActiveScriptSite;
     virtual HRESULT GetLCID(LCID* lcid) = 0;
     virtual HRESULT GetItemInfo(LPCOLESTR name, std::uint32_t mask, IUnknown** item, ITypeInfo** typeInfo) = 0;
     virtual HRESULT GetDocVersionString(BSTR* version) = 0;
@@ -91,6 +94,7 @@ protected:
 };
 
 struct IActiveScript : IUnknown {
+    static constexpr IID iid = IID_IActiveScript;
     virtual HRESULT SetScriptSite(IActiveScriptSite* site) = 0;
     virtual HRESULT SetScriptState(SCRIPTSTATE state) = 0;
     virtual HRESULT GetScriptState(SCRIPTSTATE* state) = 0;
@@ -103,6 +107,7 @@ protected:
 };
 
 struct IActiveScriptParse32 : IUnknown {
+    static constexpr IID iid = IID_IActiveScriptParse32;
     virtual HRESULT InitNew() = 0;
     // Runs the text at once when the engine is started or connected. A script error is reported to the site
     // (OnScriptError) before the call returns a failure code.

@@ -7,6 +7,7 @@
 struct IDropTarget;
 
 struct IDocHostUIHandler : IUnknown {
+    static constexpr IID iid = IID_IDocHostUIHandler;
     virtual HRESULT ShowContextMenu(std::uint32_t id, void* point, IUnknown* commandTarget, IDispatch* reserved) = 0;
     virtual HRESULT GetHostInfo(void* info) = 0;
     virtual HRESULT ShowUI(std::uint32_t id, IUnknown* activeObject, IUnknown* commandTarget, void* frame,
@@ -31,6 +32,7 @@ protected:
 
 // A document that accepts a host handler.
 struct ICustomDoc : IUnknown {
+    static constexpr IID iid = IID_ICustomDoc;
     virtual HRESULT SetUIHandler(IDocHostUIHandler* handler) = 0;
 
 protected:

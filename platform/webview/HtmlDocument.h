@@ -1,6 +1,8 @@
 #pragma once
 // The top-level page of a web view as a document component: what site scripts name `document`,
 // and what takes the host handler that replaces the page's own drop handling.
+#include "platform/com/ComObject.h"
+#include "platform/gobject/GObjectRef.h"
 #include "platform/com/Com.h"
 #include "platform/webview/DocHostUIHandler.h"
 
@@ -9,24 +11,21 @@ typedef struct _WebKitWebView WebKitWebView;
 // Interface id under which an HtmlDocument answers with itself (for the platform's own script engine and drops).
 constexpr IID IID_HtmlDocument{100};
 
-class HtmlDocument final : public IDispatch, public ICustomDoc {
+class HtmlDocument final : public ComObject<ComLifetime::count, IDispatch, ICustomDoc> {
 public:
     // A new document object on view's current page, with one reference for the caller.
     static ComPtr<IDispatch> create(WebKitWebView* view);
 
-    HRESULT QueryInterface(const IID& iid, void** object) override;
-    std::int32_t AddRef() override;
-    std::int32_t Release() override;
     HRESULT SetUIHandler(IDocHostUIHandler* handler) override;
 
-    WebKitWebView* view() const { return view_; }
+    WebKitWebView* view() const { return view_.get(); }
     // The handler set on any document of view, or null.
     static IDocHostUIHandler* uiHandlerOf(WebKitWebView* view);
 
 private:
     explicit HtmlDocument(WebKitWebView* view);
-    ~HtmlDocument();
+    ~HtmlDocument() override;
+    void* otherInterface(const IID& iid) override { return iid == IID_HtmlDocument ? this : nullptr; }
 
-    std::int32_t refCount_ = 0;
-    WebKitWebView* view_; // a GObject reference is held
+    GObjectRef<WebKitWebView> view_;
 };

@@ -1,5 +1,10 @@
 #include "platform/webview/WebView.h"
 
+#include "platform/gobject/Guarded.h"
+#include "platform/core/Utf16.h"
+#include "platform/core/WebAddress.h"
+#include "platform/webview/CancelledLoad.h"
+
 #include "platform/core/Assert.h"
 #include "platform/core/StartTimeline.h"
 #include "platform/webview/HtmlDocument.h"
@@ -16,23 +21,6 @@ constexpr const char* frameWorld = "wordlark-frames";
 constexpr const char* frameChannel = "wordlarkFrameComplete";
 constexpr const char* frameScript =
     "if (window !== window.top) window.webkit.messageHandlers.wordlarkFrameComplete.postMessage(String(location.href));";
-
-// g_utf16_to_utf8 rejects a whole text for one lone surrogate; a URL is better sent with U+FFFD in its place.
-std::string toUtf8(const URLString& text)
-{
-    std::string result;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        gunichar c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        char buffer[6];
-        result.append(buffer, g_unichar_to_utf8(c, buffer));
-    }
-    return result;
-}
 }
 
 ComPtr<IDispatch> BrowserObject::createFrame() { return ComPtr<IDispatch>(new BrowserObject(true)); }
@@ -63,18 +51,16 @@ std::int32_t BrowserObject::Release()
 WebView::WebView(Gtk::Container& container, WebKitWebContext* context, bool (*isOwnPage)(const char* uri))
     : isOwnPage_(isOwnPage)
 {
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
     g_signal_connect(content, (std::string("script-message-received::") + frameChannel).c_str(),
         G_CALLBACK(onFrameComplete), this);
     WL_ASSERT(webkit_user_content_manager_register_script_message_handler_in_world(content, frameChannel, frameWorld));
-    WebKitUserScript* script = webkit_user_script_new_for_world(frameScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, frameWorld, nullptr, nullptr);
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(frameScript,
+        WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, frameWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
 
     view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr)));
-    g_object_unref(content);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
@@ -104,12 +90,8 @@ void WebView::Navigate(const URLString& url)
     const std::string address = toUtf8(url);
     // WebKit runs a javascript: address in the page shown now and answers about: and file: with no response for
     // the navigation policy to see: only web addresses are loaded.
-    if (g_ascii_strncasecmp(address.c_str(), "http://", 7) != 0 && g_ascii_strncasecmp(address.c_str(), "https://", 8) != 0) {
-        try {
-            navigationRefused_.emit(address);
-        } catch (...) {
-            Glib::exception_handlers_invoke();
-        }
+    if (!isWebAddress(address)) {
+        guarded([&] { navigationRefused_.emit(address); });
         return;
     }
     dialogs_->leavingPage(); // they belong to the page that goes
@@ -130,11 +112,7 @@ ComPtr<IDispatch> WebView::Document() const
 void WebView::emitDocumentComplete(IDispatch* browser, const std::string& url)
 {
     // An error must not unwind through WebKit's C frames: it goes to the application's error display here.
-    try {
-        documentComplete_.emit(browser, url);
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
+    guarded([&] { documentComplete_.emit(browser, url); });
 }
 
 void WebView::onLoadChanged(WebKitWebView* view, int event, WebView* self)
@@ -164,9 +142,7 @@ int WebView::onLoadFailed(WebKitWebView*, int, const char* failingUri, GError* e
 {
     self->loadFailed_ = true;
     // WebKit follows these failures with an error page of its own, the others with nothing.
-    self->errorPagePending_ = !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
-        && !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
-        && !g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+    self->errorPagePending_ = !isCancelledLoad(error);
     self->failedUri_ = failingUri ? failingUri : "";
     return FALSE; // WebKit shows its error page
 }
@@ -177,18 +153,13 @@ void WebView::onWebProcessTerminated(WebKitWebView* view, int reason, WebView* s
     const char* uri = webkit_web_view_get_uri(view);
     const std::string lostUri = uri && !self->isOwnPage_(uri) ? uri : "";
     self->hasDocument_ = false;
-    try {
-        self->pageLost_.emit(cause, lostUri);
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
+    guarded([&] { self->pageLost_.emit(cause, lostUri); });
 }
 
 void WebView::onFrameComplete(WebKitUserContentManager*, WebKitJavascriptResult* message, WebView* self)
 {
-    char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
+    g_autofree char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
     const std::string url = text ? text : "";
-    g_free(text);
     const ComPtr<IDispatch> frame = BrowserObject::createFrame();
     self->emitDocumentComplete(frame.get(), url);
 }

@@ -1,10 +1,8 @@
 #include "support/FakePortal.h"
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 namespace {
-const char* const portalPath = "/org/freedesktop/portal/desktop";
 const char* const shortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
 
 const char* const introspection = R"xml(<node>
@@ -51,42 +49,14 @@ std::string tokenIn(GVariant* options, const char* key)
 }
 }
 
-FakePortal::FakePortal(const std::string& busAddress, unsigned version) : version_(version)
+FakePortal::FakePortal(const std::string& busAddress, unsigned version)
+    : version_(version), object_(busAddress, introspection, vtable_, this)
 {
-    GError* error = nullptr;
-    connection_ = g_dbus_connection_new_for_address_sync(busAddress.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!connection_) {
-        ADD_FAILURE() << "cannot reach the test's bus: " << error->message;
-        g_error_free(error);
-        return;
-    }
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
-    static const GDBusInterfaceVTable vtable = {
-methodCalled, propertyRead, nullptr, {}};
-    registration_ = g_dbus_connection_register_object(connection_, portalPath, node->interfaces[0], &vtable, this,
-        nullptr, &error);
-    g_dbus_node_info_unref(node);
-    EXPECT_NE(0u, registration_) << (error ? error->message : "");
-    g_clear_error(&error);
-    GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    EXPECT_TRUE(reply) << (error ? error->message : "");
-    if (reply)
-        g_variant_unref(reply);
-    g_clear_error(&error);
 }
 
-FakePortal::~FakePortal()
-{
-    if (!connection_)
-        return;
-    g_dbus_connection_unregister_object(connection_, registration_);
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-}
+FakePortal::~FakePortal() = default;
+
+const GDBusInterfaceVTable FakePortal::vtable_ = {methodCalled, propertyRead, nullptr, {}};
 
 void FakePortal::failWithError(const std::string& method, const std::string& errorName) { errors_[method] = errorName; }
 
@@ -128,13 +98,13 @@ void FakePortal::answer(const std::string& method, const char* sender, GVariant*
         return;
     }
     GVariant* options = g_variant_get_child_value(parameters, g_variant_n_children(parameters) - 1);
-    const std::string request = std::string(portalPath) + "/request/" + pathPart(sender) + "/" + tokenIn(options, "handle_token");
+    const std::string request = std::string(PortalObject::path) + "/request/" + pathPart(sender) + "/" + tokenIn(options, "handle_token");
     const auto code = responses_.find(method);
     const unsigned response = code == responses_.end() ? 0 : code->second;
     GVariantBuilder results;
     g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
     if (response == 0 && method == "CreateSession") {
-        session_ = std::string(portalPath) + "/session/" + pathPart(sender) + "/" + tokenIn(options, "session_handle_token");
+        session_ = std::string(PortalObject::path) + "/session/" + pathPart(sender) + "/" + tokenIn(options, "session_handle_token");
         g_variant_builder_add(&results, "{sv}", "session_handle", g_variant_new_string(session_.c_str()));
     } else if (response == 0 && method == "BindShortcuts") {
         GVariant* shortcuts = g_variant_get_child_value(parameters, 1);
@@ -153,7 +123,7 @@ void FakePortal::answer(const std::string& method, const char* sender, GVariant*
     }
     g_variant_unref(options);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", request.c_str()));
-    g_dbus_connection_emit_signal(connection_, sender, request.c_str(), "org.freedesktop.portal.Request", "Response",
+    g_dbus_connection_emit_signal(object_.connection(), sender, request.c_str(), "org.freedesktop.portal.Request", "Response",
         g_variant_new("(ua{sv})", response, &results), nullptr);
 }
 
@@ -177,11 +147,11 @@ void FakePortal::activate(const std::string& shortcutId, const std::string& acti
     if (!activationToken.empty())
         g_variant_builder_add(&options, "{sv}", "activation_token", g_variant_new_string(activationToken.c_str()));
     const std::string handle = session.empty() ? session_ : session;
-    g_dbus_connection_emit_signal(connection_, nullptr, portalPath, shortcutsInterface, "Activated",
+    g_dbus_connection_emit_signal(object_.connection(), nullptr, PortalObject::path, shortcutsInterface, "Activated",
         g_variant_new("(ost@a{sv})", handle.c_str(), shortcutId.c_str(), guint64(g_get_real_time() / 1000),
             g_variant_builder_end(&options)),
         nullptr);
-    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+    g_dbus_connection_flush_sync(object_.connection(), nullptr, nullptr);
 }
 
 void FakePortal::changeTrigger(const std::string& shortcutId, const std::string& trigger)
@@ -193,7 +163,7 @@ void FakePortal::changeTrigger(const std::string& shortcutId, const std::string&
     g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&properties, "{sv}", "trigger_description", g_variant_new_string(trigger.c_str()));
     g_variant_builder_add(&shortcuts, "(sa{sv})", shortcutId.c_str(), &properties);
-    g_dbus_connection_emit_signal(connection_, nullptr, portalPath, shortcutsInterface, "ShortcutsChanged",
+    g_dbus_connection_emit_signal(object_.connection(), nullptr, PortalObject::path, shortcutsInterface, "ShortcutsChanged",
         g_variant_new("(oa(sa{sv}))", session_.c_str(), &shortcuts), nullptr);
-    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+    g_dbus_connection_flush_sync(object_.connection(), nullptr, nullptr);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/PortalObject.h"
+
 #include <gio/gio.h>
 
 class FakePortal {
@@ -50,8 +52,7 @@ private:
     void answer(const std::string& method, const char* sender, GVariant* parameters, GDBusMethodInvocation* invocation);
     GVariant* shortcutsAsBound() const;
 
-    GDBusConnection* connection_ = nullptr;
-    unsigned registration_ = 0;
+    static const GDBusInterfaceVTable vtable_;
     unsigned version_;
     std::map<std::string, std::string> errors_;
     std::map<std::string, unsigned> responses_;
@@ -59,5 +60,5 @@ private:
     std::vector<Call> calls_;
     std::vector<std::string> bound_;
     std::string session_;
-    unsigned sessions_ = 0;
+    PortalObject object_; // last: it serves the members above
 };

@@ -1,10 +1,8 @@
 #include "support/FakeSettingsPortal.h"
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 namespace {
-const char* const portalPath = "/org/freedesktop/portal/desktop";
 const char* const settingsInterface = "org.freedesktop.portal.Settings";
 
 const char* const introspection = R"xml(<node>
@@ -30,46 +28,19 @@ const char* const introspection = R"xml(<node>
 }
 
 FakeSettingsPortal::FakeSettingsPortal(const std::string& busAddress, unsigned version, unsigned colorScheme)
-    : version_(version), colorScheme_(colorScheme)
+    : version_(version), colorScheme_(colorScheme),
+      object_(busAddress, introspection, vtable_, this)
 {
-    GError* error = nullptr;
-    connection_ = g_dbus_connection_new_for_address_sync(busAddress.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!connection_) {
-        ADD_FAILURE() << "cannot reach the test's bus: " << error->message;
-        g_error_free(error);
-        return;
-    }
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
-    static const GDBusInterfaceVTable vtable = {methodCalled, propertyRead, nullptr, {}};
-    registration_ = g_dbus_connection_register_object(connection_, portalPath, node->interfaces[0], &vtable, this,
-        nullptr, &error);
-    g_dbus_node_info_unref(node);
-    EXPECT_NE(0u, registration_) << (error ? error->message : "");
-    g_clear_error(&error);
-    GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    EXPECT_TRUE(reply) << (error ? error->message : "");
-    if (reply)
-        g_variant_unref(reply);
-    g_clear_error(&error);
 }
 
-FakeSettingsPortal::~FakeSettingsPortal()
-{
-    if (!connection_)
-        return;
-    g_dbus_connection_unregister_object(connection_, registration_);
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-}
+FakeSettingsPortal::~FakeSettingsPortal() = default;
+
+const GDBusInterfaceVTable FakeSettingsPortal::vtable_ = {methodCalled, propertyRead, nullptr, {}};
 
 void FakeSettingsPortal::change(unsigned colorScheme)
 {
     colorScheme_ = colorScheme;
-    g_dbus_connection_emit_signal(connection_, nullptr, portalPath, settingsInterface, "SettingChanged",
+    g_dbus_connection_emit_signal(object_.connection(), nullptr, PortalObject::path, settingsInterface, "SettingChanged",
         g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme", g_variant_new_uint32(colorScheme)),
         nullptr);
 }

@@ -2,12 +2,10 @@
 // The desktop's Settings portal as a service on a test's session bus, holding one value: color-scheme of
 // org.freedesktop.appearance. Version 1 has Read only, whose answer wraps the value in one more variant, as
 // Debian 12's portal does; version 2 adds ReadOne. Served by the test's main loop.
+#include "support/PortalObject.h"
+
 #include <string>
 #include <vector>
-
-typedef struct _GDBusConnection GDBusConnection;
-typedef struct _GDBusMethodInvocation GDBusMethodInvocation;
-typedef struct _GVariant GVariant;
 
 class FakeSettingsPortal {
 public:
@@ -26,11 +24,11 @@ private:
     static void methodCalled(GDBusConnection*, const char*, const char*, const char*, const char* method,
         GVariant* parameters, GDBusMethodInvocation* invocation, void* self);
     static GVariant* propertyRead(GDBusConnection*, const char*, const char*, const char*, const char* property,
-        struct _GError** error, void* self);
+        GError** error, void* self);
 
-    GDBusConnection* connection_ = nullptr;
-    unsigned registration_ = 0;
+    static const GDBusInterfaceVTable vtable_;
     unsigned version_;
     unsigned colorScheme_;
     std::vector<std::string> calls_;
+    PortalObject object_; // last: it serves the members above
 };

@@ -1,7 +1,11 @@
 #include "search/SearchBroker.h"
 
+#include "search/SiteCatalogue.h"
+#include "settings/Preferences.h"
+
 #include "core/CoreTestSupport.h"
 
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -29,11 +33,30 @@ const char* const twoSites = "[Sites]\n"
                              "Site1.URL=https://wiki.example/*\n";
 }
 
-class SearchBrokerTest : public ExeSideSettings {
+// The sites of the settings file beside the executable, read as the program reads them.
+class BrokerSettings : public ExeSideSettings {
+protected:
+    void TearDown() override
+    {
+        catalogue_.reset(); // before the store whose file it reads
+        ExeSideSettings::TearDown();
+    }
+    const SiteList& sites()
+    {
+        if (!catalogue_)
+            catalogue_.emplace(Preferences::instance().file(), Preferences::instance().scriptFolders());
+        return catalogue_->sites();
+    }
+
+private:
+    std::optional<SiteCatalogue> catalogue_;
+};
+
+class SearchBrokerTest : public BrokerSettings {
 protected:
     void SetUp() override
     {
-        ExeSideSettings::SetUp();
+        BrokerSettings::SetUp();
         writeSettings(twoSites);
     }
 
@@ -41,18 +64,18 @@ protected:
     std::vector<URLString> searched(const std::vector<SearchRequest>& requests)
     {
         RecordingBrowser browser;
-        SearchBroker broker(&browser);
+        SearchBroker broker(&browser, sites());
         for (const SearchRequest& request : requests)
             broker.search(request);
         return browser.urls;
     }
 };
 
-TEST_F(SearchBrokerTest, TakesTheStoresSiteList)
+TEST_F(SearchBrokerTest, SearchesTheSiteListItIsGiven)
 {
     RecordingBrowser browser;
-    const SearchBroker broker(&browser);
-    EXPECT_EQ(Preferences::instance().sites(), &broker.sites());
+    const SearchBroker broker(&browser, sites());
+    EXPECT_EQ(&sites(), &broker.sites());
     ASSERT_EQ(2u, broker.sites().size());
     EXPECT_EQ("Wiki", broker.sites()[1].name());
 }
@@ -84,7 +107,7 @@ TEST_F(SearchBrokerTest, OnlyARepeatOfTheLastRequestIsDropped)
 TEST_F(SearchBrokerTest, ARequestWhoseNavigationFailedIsNotRemembered)
 {
     RecordingBrowser browser;
-    SearchBroker broker(&browser);
+    SearchBroker broker(&browser, sites());
     broker.search({0, "cat"});
     browser.failNext = true;
     EXPECT_THROW(broker.search({1, "cat"}), std::runtime_error);
@@ -97,7 +120,7 @@ TEST_F(SearchBrokerTest, ARequestWhoseNavigationFailedIsNotRemembered)
 TEST_F(SearchBrokerTest, ALostPagesRequestCountsAsNotSent)
 {
     RecordingBrowser browser;
-    SearchBroker broker(&browser);
+    SearchBroker broker(&browser, sites());
     broker.search({0, "cat"});
     broker.forgetLastRequest();
     broker.search({0, "cat"});
@@ -122,7 +145,7 @@ TEST_F(SearchBrokerTest, WhileHeldTheLatestRequestWaitsAndIsSentOnRelease)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingBrowser browser;
-        SearchBroker broker(&browser);
+        SearchBroker broker(&browser, sites());
         broker.search({1, "cat"});
         broker.hold();
         for (const SearchRequest& request : c.whileHeld)
@@ -137,12 +160,12 @@ TEST_F(SearchBrokerTest, WhileHeldTheLatestRequestWaitsAndIsSentOnRelease)
     }
 }
 
-class SearchBrokerWithoutSettingsTest : public ExeSideSettings {};
+class SearchBrokerWithoutSettingsTest : public BrokerSettings {};
 
 TEST_F(SearchBrokerWithoutSettingsTest, NoSitesMeansNoNavigation)
 {
     RecordingBrowser browser;
-    SearchBroker broker(&browser);
+    SearchBroker broker(&browser, sites());
     EXPECT_TRUE(broker.sites().empty());
     broker.search({-1, "word"});
     broker.search({0, "word"});
@@ -152,7 +175,7 @@ TEST_F(SearchBrokerWithoutSettingsTest, NoSitesMeansNoNavigation)
 TEST_F(SearchBrokerTest, APageShownAgainIsARepeatAndAForgottenRequestMaySendAgain)
 {
     RecordingBrowser browser;
-    SearchBroker broker(&browser);
+    SearchBroker broker(&browser, sites());
     EXPECT_TRUE(broker.search({0, "cat"}));
     EXPECT_FALSE(broker.search({0, "cat"}));
     EXPECT_TRUE(broker.search({0, "dog"}));

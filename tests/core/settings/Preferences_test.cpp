@@ -1,6 +1,7 @@
 #include "settings/Preferences.h"
 
 #include "platform/core/IniFile.h"
+#include "search/SiteCatalogue.h"
 
 #include "core/CoreTestSupport.h"
 
@@ -21,6 +22,21 @@ const char* const catalogue =
     "Site1.Name=Wiki\r\n"
     "Site1.URL=https://example.org/wiki/*\r\n"
     "\r\n";
+
+// A store with the site catalogue read beside it from the same file, as the program has them.
+class StoreWithSites : public Preferences {
+public:
+    explicit StoreWithSites(const std::string& path, const std::vector<std::string>& scriptFolders = {})
+        : Preferences(path, scriptFolders), catalogue_(file(), this->scriptFolders())
+    {
+    }
+    const SiteList* sites() const { return &catalogue_.sites(); }
+    void setSiteZoom(std::int32_t siteId, int percent) { catalogue_.setSiteZoom(siteId, percent); }
+    int zoomOf(const Site& site) const { return SiteCatalogue::zoomOf(site, zoom()); }
+
+private:
+    SiteCatalogue catalogue_;
+};
 }
 
 class PreferencesTest : public testing::Test {
@@ -31,7 +47,7 @@ protected:
 
 TEST_F(PreferencesTest, WithoutASettingsFileEverythingTakesItsDefaultAndNothingIsCreated)
 {
-    const Preferences preferences(path_);
+    const StoreWithSites preferences(path_);
     EXPECT_TRUE(preferences.readClipboard());
     EXPECT_TRUE(preferences.searchOnFocus());
     EXPECT_TRUE(preferences.searchOnDragEnter());
@@ -62,7 +78,7 @@ TEST_F(PreferencesTest, BehaviorValuesInTheirForms)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         writeBytes(path_, std::string("[Behavior]\n") + c.lines);
-        const Preferences preferences(path_);
+        const StoreWithSites preferences(path_);
         EXPECT_EQ(c.flags[0], preferences.readClipboard());
         EXPECT_EQ(c.flags[1], preferences.searchOnFocus());
         EXPECT_EQ(c.flags[2], preferences.searchOnDragEnter());
@@ -80,7 +96,7 @@ TEST_F(PreferencesTest, TheCatalogueInFileOrder)
     text += "Site1.ScriptName=" + scripts.name() + "\\wiki.js\r\n";
     writeBytes(path_, text);
 
-    const Preferences preferences(path_);
+    const StoreWithSites preferences(path_);
     const SiteList& sites = *preferences.sites();
     ASSERT_EQ(2u, sites.size());
     EXPECT_EQ(0, sites[0].id());
@@ -115,7 +131,7 @@ TEST_F(PreferencesTest, NumSitesDecidesHowManyEntriesAreRead)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         writeBytes(path_, c.text);
-        const Preferences preferences(path_);
+        const StoreWithSites preferences(path_);
         const SiteList& sites = *preferences.sites();
         ASSERT_EQ(c.count, sites.size());
         for (std::size_t i = 0; i < sites.size(); ++i)
@@ -123,13 +139,13 @@ TEST_F(PreferencesTest, NumSitesDecidesHowManyEntriesAreRead)
     }
 
     writeBytes(path_, cases[0].text);
-    const Preferences partial(path_);
+    const StoreWithSites partial(path_);
     EXPECT_EQ("A", partial.sites()->at(0).name());
     EXPECT_EQ("", partial.sites()->at(1).name()); // numbered, but with no keys
     EXPECT_EQ(u"", partial.sites()->at(1).urlTemplate());
 
     writeBytes(path_, eleven);
-    const Preferences many(path_);
+    const StoreWithSites many(path_);
     EXPECT_EQ("S10", many.sites()->at(10).name());
     EXPECT_EQ(u"https://10.example/word", many.sites()->at(10).queryURL("word"));
 }
@@ -154,7 +170,7 @@ TEST_F(PreferencesTest, ASiteAddressOfAnotherSchemeIsKeptAndNamedOnStandardError
         writeBytes(path_, std::string("[Sites]\nNumSites=2\nSite0.Name=A\nSite0.URL=https://a.example/*\nSite1.Name=B\nSite1.URL=")
             + c.url + "\n");
         testing::internal::CaptureStderr();
-        const Preferences preferences(path_);
+        const StoreWithSites preferences(path_);
         const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_EQ(2u, preferences.sites()->size());
         EXPECT_EQ("B", preferences.sites()->at(1).name());
@@ -182,7 +198,7 @@ TEST_F(PreferencesTest, AHugeNumSitesIsCutToTheLimitAndSaysSo)
         SCOPED_TRACE(c.numSites);
         writeBytes(path_, std::string("[Sites]\nNumSites=") + c.numSites + "\nSite999.Name=Last\n");
         testing::internal::CaptureStderr();
-        const Preferences preferences(path_);
+        const StoreWithSites preferences(path_);
         const std::string said = testing::internal::GetCapturedStderr();
         ASSERT_EQ(c.count, preferences.sites()->size());
         EXPECT_EQ("Last", preferences.sites()->back().name());
@@ -200,7 +216,7 @@ TEST_F(PreferencesTest, ASiteNamesTheCharacterSetOfItsWordsAndAnUnknownOneIsSaid
     writeBytes(path_, "[Sites]\nNumSites=3\nSite0.URL=https://a.example/?q=*\nSite0.Encoding=EUC-JP\n"
                       "Site1.URL=https://b.example/?q=*\nSite1.Encoding=Klingon-8\nSite2.URL=https://c.example/?q=*\n");
     testing::internal::CaptureStderr();
-    const Preferences preferences(path_);
+    const StoreWithSites preferences(path_);
     const std::string said = testing::internal::GetCapturedStderr();
     const SiteList& sites = *preferences.sites();
     EXPECT_EQ(u"https://a.example/?q=%A4%CD", sites.at(0).queryURL("ね"));
@@ -218,7 +234,7 @@ TEST_F(PreferencesTest, PageKeysOfASiteAndItsOwnZoomWrittenForItAlone)
                       "Site1.Zoom=1000\n"
                       "Site2.Zoom=big\nSite2.Dark=yes\n"
                       "; no keys for site 3\n");
-    Preferences preferences(path_);
+    StoreWithSites preferences(path_);
     const SiteList& sites = *preferences.sites();
     EXPECT_EQ(125, sites.at(0).zoom());
     EXPECT_TRUE(sites.at(0).forcedDark());
@@ -245,7 +261,7 @@ TEST_F(PreferencesTest, SettersWriteTheirOwnKeyThrough)
 {
     writeBytes(path_, catalogue);
     {
-        Preferences preferences(path_);
+        StoreWithSites preferences(path_);
         // the settings dialog's OK, then closing the main window
         preferences.setReadClipboard(false);
         preferences.setSearchOnFocus(true);
@@ -263,7 +279,7 @@ TEST_F(PreferencesTest, SettersWriteTheirOwnKeyThrough)
               "WindowWidth=1024\r\nWindowHeight=-1\r\n",
         readBytes(path_));
 
-    Preferences next(path_);
+    StoreWithSites next(path_);
     EXPECT_FALSE(next.readClipboard());
     EXPECT_TRUE(next.searchOnFocus());
     EXPECT_FALSE(next.searchOnDragEnter());
@@ -294,13 +310,13 @@ TEST_F(PreferencesTest, ZoomIsAnIntegerBroughtIntoRangeAndDoubleClickLookUpAFlag
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         writeBytes(path_, std::string("[Behavior]\n") + c.lines);
-        const Preferences preferences(path_);
+        const StoreWithSites preferences(path_);
         EXPECT_EQ(c.zoom, preferences.zoom());
         EXPECT_EQ(c.lookUpOnDoubleClick, preferences.lookUpOnDoubleClick());
     }
 
     writeBytes(path_, catalogue);
-    Preferences preferences(path_);
+    StoreWithSites preferences(path_);
     preferences.setZoom(400);
     preferences.setLookUpOnDoubleClick(true);
     EXPECT_EQ(300, preferences.zoom());
@@ -324,9 +340,9 @@ TEST_F(PreferencesTest, TheColourSchemeIsOneOfThreeNumbersAndAnyOtherFollowsTheD
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         writeBytes(path_, std::string("[Behavior]\n") + c.lines);
-        EXPECT_EQ(c.scheme, Preferences(path_).colorScheme());
+        EXPECT_EQ(c.scheme, StoreWithSites(path_).colorScheme());
     }
-    Preferences preferences(path_);
+    StoreWithSites preferences(path_);
     preferences.setColorScheme(2);
     EXPECT_EQ("[Behavior]\nColorScheme=2\n", readBytes(path_));
     preferences.setColorScheme(7);
@@ -336,7 +352,7 @@ TEST_F(PreferencesTest, TheColourSchemeIsOneOfThreeNumbersAndAnyOtherFollowsTheD
 
 TEST_F(PreferencesTest, TheFirstSettersCreateTheFileAndAHandEditMadeMeanwhileSurvives)
 {
-    Preferences preferences(path_);
+    StoreWithSites preferences(path_);
     preferences.setReadClipboard(true);
     preferences.setSearchOnFocus(false);
     preferences.setSearchOnDragEnter(true);
@@ -351,13 +367,13 @@ TEST_F(PreferencesTest, TheFirstSettersCreateTheFileAndAHandEditMadeMeanwhileSur
               "WindowHeight=400\n\n[Sites]\nNumSites=1\nSite0.Name=New\nSite0.URL=https://new.example/*\n",
         readBytes(path_));
     EXPECT_TRUE(preferences.sites()->empty()); // read at the next start
-    EXPECT_EQ(1u, Preferences(path_).sites()->size());
+    EXPECT_EQ(1u, StoreWithSites(path_).sites()->size());
 }
 
 TEST_F(PreferencesTest, AccessorsAnswerFromMemoryAfterConstruction)
 {
     writeBytes(path_, "[Behavior]\nCallScript=0\nWindowWidth=700\n");
-    const Preferences preferences(path_);
+    const StoreWithSites preferences(path_);
     writeBytes(path_, "[Behavior]\nCallScript=1\nWindowWidth=900\n");
     EXPECT_FALSE(preferences.callScript());
     EXPECT_EQ(700, preferences.windowWidth());
@@ -370,7 +386,7 @@ TEST_F(PreferencesTest, AFailedSetterKeepsTheNewValueInMemoryAndTheOldOneInTheFi
     std::string message;
     const int code = runInChild(
         [&](int out) {
-            Preferences preferences(path_);
+            StoreWithSites preferences(path_);
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{16, 16};
             ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -386,7 +402,7 @@ TEST_F(PreferencesTest, AFailedSetterKeepsTheNewValueInMemoryAndTheOldOneInTheFi
     EXPECT_EQ(0, code);
     EXPECT_EQ(path_ + " に書き込めません\nファイルが大きすぎます", message);
     EXPECT_EQ(before, readBytes(path_));
-    EXPECT_EQ(500, Preferences(path_).windowWidth());
+    EXPECT_EQ(500, StoreWithSites(path_).windowWidth());
 }
 
 class PreferencesInstanceTest : public ExeSideSettings {};
@@ -398,14 +414,14 @@ TEST_F(PreferencesInstanceTest, TheOneStoreReadsTheFileBesideTheExecutableUntilD
     Preferences& store = Preferences::instance();
     EXPECT_EQ(&store, &Preferences::instance());
     EXPECT_EQ(600, store.windowWidth());
-    ASSERT_EQ(1u, store.sites()->size());
+    ASSERT_EQ(1u, SiteCatalogue(store.file(), store.scriptFolders()).sites().size());
 
     writeSettings("[Behavior]\nWindowWidth=700\n");
     EXPECT_EQ(600, Preferences::instance().windowWidth());
     Preferences::destroyInstance();
     Preferences::destroyInstance(); // nothing left to destroy
     EXPECT_EQ(700, Preferences::instance().windowWidth());
-    EXPECT_TRUE(Preferences::instance().sites()->empty());
+    EXPECT_TRUE(SiteCatalogue(Preferences::instance().file(), {}).sites().empty());
 }
 
 // The catalogue shipped with the program: every entry complete, every template with a place for the word, every
@@ -413,7 +429,7 @@ TEST_F(PreferencesInstanceTest, TheOneStoreReadsTheFileBesideTheExecutableUntilD
 TEST(SampleCatalogue, ReadsCompletely)
 {
     const std::string samples = std::string(WORDLARK_SOURCE_DIR) + "samples/";
-    const Preferences preferences(samples + "wordlark.ini");
+    const StoreWithSites preferences(samples + "wordlark.ini");
     EXPECT_TRUE(preferences.readClipboard() && preferences.searchOnFocus() && preferences.searchOnDragEnter()
         && preferences.callScript());
     const SiteList& sites = *preferences.sites();

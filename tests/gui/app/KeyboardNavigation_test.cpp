@@ -153,10 +153,10 @@ TEST_F(KeyboardNavigationTest, TabWalksTheSettingsDialogButtonsFirstThenTheBoxes
     showActive(*pref_);
     EXPECT_EQ(dialogFocus(), "OK") << "the first control in the order has the focus at first";
     const Stops forward{"Cancel", "クリップボードをよむ", "フォーカスと同時に検索", "ドラッグ突入と同時に検索",
-        "スクリプトによる後処理", "ダブルクリックで検索", "履歴を保存する", "OK"};
+        "スクリプトによる後処理", "ダブルクリックで検索", "履歴を保存する", "", "サイトの編集…", "変更…", "OK"}; // "": the appearance list
     EXPECT_EQ(walk("Tab", forward, [this] { return dialogFocus(); }), forward);
     EXPECT_TRUE(pref_->get_focus_visible());
-    const Stops backward{"履歴を保存する", "ダブルクリックで検索", "スクリプトによる後処理", "ドラッグ突入と同時に検索", "フォーカスと同時に検索", "クリップボードをよむ",
+    const Stops backward{"変更…", "サイトの編集…", "", "履歴を保存する", "ダブルクリックで検索", "スクリプトによる後処理", "ドラッグ突入と同時に検索", "フォーカスと同時に検索", "クリップボードをよむ",
         "Cancel", "OK"};
     EXPECT_EQ(walk("shift+Tab", backward, [this] { return dialogFocus(); }), backward);
     pref_->hide();

@@ -102,8 +102,11 @@ TEST_F(FailurePageTest, ARefusedConnectionShowsTheSiteTheAddressAndTheCauseThenR
 {
     LateServer late;
     lookUpAndWait("apple");
+    int offlineAsked = 0; // a kept copy could stand in for the page: none here
+    form_->failurePage.setOfflineStandIn([&] { return ++offlineAsked, false; });
     webkit_web_view_load_uri(view(), late.url().c_str());
     ASSERT_TRUE(runUntil([&] { return showsFailurePage(); }));
+    EXPECT_EQ(1, offlineAsked);
     EXPECT_EQ(read("document.title"), "英和辞典 のページを読み込めませんでした");
     EXPECT_EQ(read("document.querySelector('p').textContent"), "サイトが接続を拒否しました");
     EXPECT_EQ(read("document.getElementById('address').textContent"), late.url());
@@ -149,6 +152,8 @@ TEST_F(FailurePageTest, ABadCertificateIsNeverShownAndNeverOfferedToBeIgnored)
     LateServer late;
     late.answer(certificate);
     g_object_unref(certificate);
+    int offlineAsked = 0;
+    form_->failurePage.setOfflineStandIn([&] { return ++offlineAsked, true; });
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         if (attempt == 0)
@@ -161,6 +166,7 @@ TEST_F(FailurePageTest, ABadCertificateIsNeverShownAndNeverOfferedToBeIgnored)
         runFor(300);
         EXPECT_TRUE(showsFailurePage());
     }
+    EXPECT_EQ(0, offlineAsked) << "a kept copy never stands in for a site whose certificate is bad";
 }
 
 TEST_F(FailurePageTest, ASiteAddressOfAnotherSchemeLoadsNothingAndTheTabSaysWhy)
@@ -219,6 +225,8 @@ TEST(FailurePageTimeLimit, ASilentSiteShowsTheFailurePageAndLoadsOnceItAnswers)
     WebKitWebView* view = webView.webView();
     std::vector<std::string> causes;
     FailurePage failurePage(view, [] { return std::string("辞典"); }, 2);
+    int offlineAsked = 0;
+    failurePage.setOfflineStandIn([&] { return ++offlineAsked, false; });
     PolicyChain policies(view, {PolicyChain::step(failurePage)});
     failurePage.signalFailed().connect([&](const std::string& cause) { causes.push_back(cause); });
 
@@ -229,6 +237,7 @@ TEST(FailurePageTimeLimit, ASilentSiteShowsTheFailurePageAndLoadsOnceItAnswers)
     EXPECT_TRUE(causes.empty()) << "within the time limit";
     ASSERT_TRUE(runUntil([&] { return !causes.empty(); }, 10000));
     EXPECT_EQ(causes, std::vector<std::string>{"サイトが 2 秒以内に応答しませんでした"});
+    EXPECT_EQ(1, offlineAsked);
     ASSERT_TRUE(runUntil([&] { return !webkit_web_view_is_loading(view) && isMessagePageUri(webkit_web_view_get_uri(view)); }));
 
     late.answer();

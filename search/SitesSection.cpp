@@ -1,4 +1,4 @@
-#include "settings/SitesSection.h"
+#include "search/SitesSection.h"
 
 #include "platform/core/EncodedText.h"
 #include "platform/core/FileUpdate.h"

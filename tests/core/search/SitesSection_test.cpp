@@ -1,6 +1,7 @@
-#include "settings/SitesSection.h"
+#include "search/SitesSection.h"
 
 #include "platform/core/IniFile.h"
+#include "search/SiteCatalogue.h"
 #include "settings/Preferences.h"
 
 #include "core/CoreTestSupport.h"
@@ -38,7 +39,7 @@ protected:
     std::vector<SiteEntry> read()
     {
         const IniFile file(path_);
-        return readSiteEntries(file, Preferences::maxSites);
+        return readSiteEntries(file, SiteCatalogue::maxSites);
     }
     std::string written(const std::vector<SiteEntry>& entries)
     {
@@ -187,7 +188,8 @@ TEST_F(SitesSectionTest, TheStoreReadsTheWrittenSitesInTheirNewOrder)
     sites.push_back(entry("D", "https://d.example/?q=*"));
     writeSiteEntries(path_, sites);
     const Preferences preferences(path_);
-    const SiteList& list = *preferences.sites();
+    const SiteCatalogue catalogue(preferences.file(), preferences.scriptFolders());
+    const SiteList& list = catalogue.sites();
     ASSERT_EQ(4u, list.size());
     EXPECT_EQ("C", list[0].name());
     EXPECT_EQ("B", list[1].name());

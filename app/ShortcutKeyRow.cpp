@@ -109,6 +109,9 @@ void ShortcutKeyRow::refresh()
 {
     const std::string key = currentKey();
     key_.set_text(key.empty() ? noKey : key);
+    // A screen reader on the button hears the key it changes.
+    const std::string description = "現在のキー: " + key_.get_text();
+    atk_object_set_description(gtk_widget_get_accessible(GTK_WIDGET(change_.gobj())), description.c_str());
 }
 
 void ShortcutKeyRow::change()

@@ -1,5 +1,7 @@
 #include "platform/script/ScriptEngine.h"
 
+#include "platform/com/ComObject.h"
+#include "platform/core/Utf16.h"
 #include "platform/script/ActiveScript.h"
 #include "platform/webview/HtmlDocument.h"
 #include "platform/webview/PageDialogs.h"
@@ -51,57 +53,13 @@ try {
 }
 )js";
 
-// GLib's converter rejects a whole text for one unpaired surrogate; here it becomes U+FFFD, one code unit
-// still, so positions keep counting the same.
-std::string toUtf8(std::u16string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    auto put = [&out](char32_t c) {
-        char bytes[6];
-        const int length = g_unichar_to_utf8(c, bytes);
-        out.append(bytes, length);
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            put(0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF)
-            put(0xFFFD);
-        else
-            put(unit);
-    }
-    return out;
-}
-
-class ScriptError final : public IActiveScriptError {
+class ScriptError final : public ComObject<ComLifetime::count, IActiveScriptError> {
 public:
     ScriptError(std::uint32_t sourceContext, ScriptPosition where, HRESULT code)
         : sourceContext_(sourceContext), where_(where), code_(code)
     {
     }
 
-    HRESULT QueryInterface(const IID& iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid != IID_IUnknown && iid != IID_IActiveScriptError) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IActiveScriptError*>(this);
-        AddRef();
-        return S_OK;
-    }
-    std::int32_t AddRef() override { return ++refCount_; }
-    std::int32_t Release() override
-    {
-        const std::int32_t count = --refCount_;
-        if (count == 0)
-            delete this;
-        return count;
-    }
     HRESULT GetSourcePosition(std::uint32_t* sourceContext, std::uint32_t* line, std::int32_t* position) override
     {
         if (sourceContext)
@@ -121,9 +79,8 @@ public:
     }
 
 private:
-    ~ScriptError() = default;
+    ~ScriptError() override = default;
 
-    std::int32_t refCount_ = 0;
     std::uint32_t sourceContext_;
     ScriptPosition where_;
     HRESULT code_;
@@ -196,32 +153,8 @@ SyntaxChecker& syntaxChecker()
 // text at once against the page that the named items stand for, waiting for WebKit's answer while GTK events
 // go on being handled. Text handed over before the engine is started is refused rather than kept; an item
 // name, context object, end delimiter, flags, result variant and exception information are not looked at.
-class WebKitScriptEngine final : public IActiveScript, public IActiveScriptParse32 {
+class WebKitScriptEngine final : public ComObject<ComLifetime::count, IActiveScript, IActiveScriptParse32> {
 public:
-    HRESULT QueryInterface(const IID& iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IActiveScript)
-            *object = static_cast<IActiveScript*>(this);
-        else if (iid == IID_IActiveScriptParse32)
-            *object = static_cast<IActiveScriptParse32*>(this);
-        else {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-    std::int32_t AddRef() override { return ++refCount_; }
-    std::int32_t Release() override
-    {
-        const std::int32_t count = --refCount_;
-        if (count == 0)
-            delete this;
-        return count;
-    }
-
     HRESULT InitNew() override
     {
         if (state_ != SCRIPTSTATE_UNINITIALIZED)
@@ -448,7 +381,6 @@ private:
         return end;
     }
 
-    std::int32_t refCount_ = 0;
     SCRIPTSTATE state_ = SCRIPTSTATE_UNINITIALIZED;
     ComPtr<IActiveScriptSite> site_;
     std::vector<NamedItem> items_;

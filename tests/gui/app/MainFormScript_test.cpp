@@ -193,9 +193,10 @@ std::vector<GtkWidget*> shownBoxes(const char* title)
 
 TEST_F(MainFormScript, AFailingScriptOnAPageThatReloadsItselfShowsOneBoxAndRunsNoMoreUntilItIsClosed)
 {
-    // Each run asks for /ran before it fails; the page loads itself again five times a second.
+    // Each run asks for /ran before it fails (a beacon, which the page's next load does not cancel as it would an
+    // image's request); the page loads itself again five times a second.
     server_.serve("/reloading", "<!doctype html><meta http-equiv=refresh content='0.2'><title>reloading</title>");
-    start(true, "new Image().src = '/ran';\nmissing();\n");
+    start(true, "navigator.sendBeacon('/ran');\nmissing();\n");
     answerer_.hold(true);
     const auto count = [&](const std::string& path) {
         const auto requests = server_.requests();

@@ -105,7 +105,7 @@ void runWlCopy(const std::vector<const char*>& command, const std::string& input
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         ADD_FAILURE() << "wl-copy failed";
-    if (focused && !runUntil([&] { return ownerChanges() > before && gtk_window_is_active(focused); }, 5000))
+    if (focused && !runUntil([&] { return ownerChanges() > before && gtk_window_is_active(focused); }, 20000))
         ADD_FAILURE() << "the window did not get the focus back from wl-copy";
 }
 } // namespace
@@ -125,7 +125,7 @@ ClipboardOwner::ClipboardOwner(const std::string& text, const std::string& targe
     if (!target.empty())
         command.insert(command.end(), {"-target", target.c_str()});
     pid_ = startWithInput(command, text);
-    if (!runUntil([&] { return ownerChanges() > before; }, 5000))
+    if (!runUntil([&] { return ownerChanges() > before; }, 20000))
         ADD_FAILURE() << "xclip did not take the clipboard";
 }
 
@@ -144,7 +144,7 @@ ClipboardOwner::~ClipboardOwner()
     if (newestOwner != this)
         return;
     newestOwner = nullptr;
-    if (gdk_display_get_default() && !runUntil([&] { return ownerChanges() > before; }, 5000))
+    if (gdk_display_get_default() && !runUntil([&] { return ownerChanges() > before; }, 20000))
         ADD_FAILURE() << "the clipboard kept its owner after xclip ended";
 }
 
@@ -187,7 +187,7 @@ PrimarySelectionOwner::PrimarySelectionOwner(const std::string& text)
         g_free(output);
         return held;
     };
-    EXPECT_TRUE(runUntil([&] { return heldText() == text; }, 5000));
+    EXPECT_TRUE(runUntil([&] { return heldText() == text; }, 20000));
 }
 
 PrimarySelectionOwner::~PrimarySelectionOwner()

@@ -93,6 +93,18 @@ TEST_F(MainFormScript, RunsTheSitesScriptOnceForAPageWithFrames)
     EXPECT_TRUE(answerer_.boxes().empty());
 }
 
+TEST_F(MainFormScript, CharactersOutsideTheBasicPlaneReachThePageIntact)
+{
+    server_.serve("/plain", "<!doctype html><title>plain</title><body></body>");
+    start(true, "body.textContent = '\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7';\r\ntitle = '\xF0\xA0\xAE\xB7' + body.textContent.length;\r\n");
+
+    lookUp("plain");
+
+    EXPECT_EQ(read("document.body.textContent"), "\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7");
+    EXPECT_EQ(read("document.title"), "\xF0\xA0\xAE\xB7" "4");
+    EXPECT_TRUE(answerer_.boxes().empty());
+}
+
 TEST_F(MainFormScript, RunsNothingWhenScriptsAreOff)
 {
     server_.serve("/plain", "<!doctype html><title>plain</title><body></body>");
@@ -181,9 +193,10 @@ std::vector<GtkWidget*> shownBoxes(const char* title)
 
 TEST_F(MainFormScript, AFailingScriptOnAPageThatReloadsItselfShowsOneBoxAndRunsNoMoreUntilItIsClosed)
 {
-    // Each run asks for /ran before it fails; the page loads itself again five times a second.
+    // Each run asks for /ran before it fails (a beacon, which the page's next load does not cancel as it would an
+    // image's request); the page loads itself again five times a second.
     server_.serve("/reloading", "<!doctype html><meta http-equiv=refresh content='0.2'><title>reloading</title>");
-    start(true, "new Image().src = '/ran';\nmissing();\n");
+    start(true, "navigator.sendBeacon('/ran');\nmissing();\n");
     answerer_.hold(true);
     const auto count = [&](const std::string& path) {
         const auto requests = server_.requests();

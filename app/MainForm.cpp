@@ -64,6 +64,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       close_(*this, [this] { scriptOnLoad_.stop(); }), // a run waiting for its page ends now, with no box
       downloads_(View->webView()),
       navigationPolicy_(View->webView(), desktopHandOff),
+      permissions_(View->webView()),
       lostPage_(*View),
       // Who decides first: a click that the user sends to the desktop's browser goes there before anything else
       // looks at it; the failure page notes the address being asked for (it decides nothing); a download is

@@ -13,6 +13,7 @@
 #include "browser/LookUpMemory.h"
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
+#include "browser/PagePermissions.h"
 #include "browser/PageContextMenu.h"
 #include "browser/SitePageSettings.h"
 #include "browser/SiteScriptOnLoad.h"
@@ -117,6 +118,7 @@ private:
     WindowClose close_;
     DownloadRefusal downloads_;
     NavigationPolicy navigationPolicy_;
+    PagePermissions permissions_;
     LostPage lostPage_;
     PolicyChain policies_;
     ViewAccessibleName viewName_;

@@ -76,6 +76,7 @@ void ClipboardLookUp::run()
     wordBox_.entry().grab_focus();
     if (taken && Preferences::instance().searchOnFocus())
         search_();
+    ran_.emit();
 }
 
 void ClipboardLookUp::lookUpHandedWord(const std::string& word)

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <sigc++/connection.h>
+#include <sigc++/signal.h>
 #include <string>
 
 namespace Gtk {
@@ -33,6 +34,8 @@ public:
     // the window has the focus. With clipboardWhenEmpty (the desktop's shortcut), a selection without a word
     // gives way to the clipboard's word.
     void lookUpHandedSelection(Clipboard::Selection selection, bool clipboardWhenEmpty = false);
+    // After each whole run of the routine (its search, if any, made).
+    sigc::signal<void()>& signalRan() { return ran_; }
 
 private:
     void activeChanged();
@@ -47,4 +50,5 @@ private:
     bool deactivatedByOwnPopup_ = false;
     sigc::connection activeChanged_;
     sigc::connection focusIn_;
+    sigc::signal<void()> ran_;
 };

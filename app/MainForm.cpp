@@ -64,6 +64,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       close_(*this, [this] { scriptOnLoad_.stop(); }), // a run waiting for its page ends now, with no box
       downloads_(View->webView()),
       navigationPolicy_(View->webView(), desktopHandOff),
+      permissions_(View->webView()),
       lostPage_(*View),
       // Who decides first: a click that the user sends to the desktop's browser goes there before anything else
       // looks at it; the failure page notes the address being asked for (it decides nothing); a download is
@@ -111,6 +112,10 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     PrefButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainFormUI::PrefButtonClick));
     HistoryButton->signal_clicked().connect(sigc::mem_fun(*this, &TMainFormUI::HistoryButtonClick));
     Events->signalActivate().connect(sigc::mem_fun(clipboardLookUp, &ClipboardLookUp::run));
+    firstActivation_ = clipboardLookUp.signalRan().connect([this] {
+        firstActivation_.disconnect();
+        showStartPage(); // only when the run looked nothing up
+    });
     acceptor_.signalLookUp().connect(sigc::mem_fun(*this, &TMainFormUI::lookUp));
     scriptOnLoad_.signalSent().connect(sigc::mem_fun(*this, &TMainFormUI::resultPageRequested));
     scriptOnLoad_.signalPageReady().connect([this] { memory.pageShown(); });
@@ -185,6 +190,15 @@ void TMainFormUI::lookUp(const std::string& text)
 void TMainFormUI::FormShow()
 {
     acceptor_.registerDropTarget();
+    // The window's first activation may look up the clipboard's word at once: the start page then waits for that
+    // run rather than load first and give way to the word's page while the web process is still starting.
+    if (Preferences::instance().readClipboard() && Preferences::instance().searchOnFocus())
+        return;
+    showStartPage();
+}
+
+void TMainFormUI::showStartPage()
+{
     startPage.showSoon([this] {
         StartPageContent content;
         for (const Site& site : broker_.sites())

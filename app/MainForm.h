@@ -13,6 +13,7 @@
 #include "browser/LookUpMemory.h"
 #include "browser/NavigationHistory.h"
 #include "browser/NavigationPolicy.h"
+#include "browser/PagePermissions.h"
 #include "browser/PageContextMenu.h"
 #include "browser/SitePageSettings.h"
 #include "browser/SiteScriptOnLoad.h"
@@ -94,6 +95,7 @@ public:
 
 private:
     void FormShow();
+    void showStartPage();
     void PagesChange();
     void ViewDocumentComplete(IDispatch* pDisp, const std::string& url);
     void PrefButtonClick();
@@ -117,6 +119,7 @@ private:
     WindowClose close_;
     DownloadRefusal downloads_;
     NavigationPolicy navigationPolicy_;
+    PagePermissions permissions_;
     LostPage lostPage_;
     PolicyChain policies_;
     ViewAccessibleName viewName_;
@@ -130,6 +133,7 @@ private:
     WindowColorScheme colorScheme_;
     SitePageSettings sitePage_;
     Shortcuts shortcuts_; // last: the window's own keys come after everything else's
+    sigc::connection firstActivation_;
 };
 
 extern TMainFormUI* MainFormUI;

@@ -16,6 +16,7 @@ namespace {
 constexpr const char* clickWorld = "wordlark-link-clicks";
 constexpr const char* clickChannel = "wordlarkLinkClicked";
 constexpr const char* clickScript = R"js(
+'use strict';
 for (const type of ['click', 'auxclick'])
     window.addEventListener(type, (event) => {
         if (!event.isTrusted)

@@ -1,6 +1,7 @@
 #include "browser/LookUpMemory.h"
 
 #include "browser/OfflinePage.h"
+#include "platform/core/Utf16.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>
@@ -13,15 +14,6 @@ namespace {
 const std::string visibleTextScript = "document.body ? document.body.innerText.slice(0, "
     + std::to_string(HistoryStore::maxPageTextBytes) + ") : ''";
 constexpr const char* memoryWorld = "wordlark-memory";
-
-std::string utf8Of(const URLString& text)
-{
-    gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()), glong(text.size()), nullptr,
-        nullptr, nullptr);
-    std::string result = utf8 ? utf8 : "";
-    g_free(utf8);
-    return result;
-}
 
 bool answeredWithSuccess(WebKitWebView* view)
 {
@@ -42,18 +34,13 @@ struct CopyJob {
     std::string site;
     std::string word;
     std::uint64_t limit = 0;
-    GOutputStream* bytes = nullptr;
-    ~CopyJob()
-    {
-        if (bytes)
-            g_object_unref(bytes);
-    }
+    GObjectRef<GOutputStream> bytes;
 };
 
 void writeCopy(GTask*, gpointer, gpointer data, GCancellable*)
 {
     auto* job = static_cast<CopyJob*>(data);
-    GBytes* bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(job->bytes));
+    GBytes* bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(job->bytes.get()));
     gsize size = 0;
     const auto* start = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     job->copies->setLimit(job->limit);
@@ -95,17 +82,14 @@ LookUpMemory::~LookUpMemory()
     g_signal_handlers_disconnect_by_data(view_, this);
     if (idle_)
         g_source_remove(idle_);
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
+    g_cancellable_cancel(cancellable_.get());
 }
 
 void LookUpMemory::newCancellable()
 {
-    if (cancellable_) {
-        g_cancellable_cancel(cancellable_);
-        g_object_unref(cancellable_);
-    }
-    cancellable_ = g_cancellable_new();
+    if (cancellable_)
+        g_cancellable_cancel(cancellable_.get());
+    cancellable_ = GObjectRef<GCancellable>::adopt(g_cancellable_new());
 }
 
 HistoryStore& LookUpMemory::history()
@@ -117,7 +101,7 @@ HistoryStore& LookUpMemory::history()
 
 void LookUpMemory::requested(const Site& site, const std::string& word)
 {
-    pending_ = Pending{LookUpRecord{word, site.name(), utf8Of(site.queryURL(word).value_or(URLString())), std::int64_t(std::time(nullptr))}};
+    pending_ = Pending{LookUpRecord{word, site.name(), toUtf8(site.queryURL(word).value_or(URLString())), std::int64_t(std::time(nullptr))}};
 }
 
 void LookUpMemory::pageShown()
@@ -190,7 +174,7 @@ void LookUpMemory::readPage()
         return;
     }
     auto* job = new TextJob{alive_, page_, std::exchange(reading_, std::nullopt)->record};
-    webkit_web_view_evaluate_javascript(view_, visibleTextScript.c_str(), -1, memoryWorld, nullptr, cancellable_,
+    webkit_web_view_evaluate_javascript(view_, visibleTextScript.c_str(), -1, memoryWorld, nullptr, cancellable_.get(),
         GAsyncReadyCallback(onTextRead), job);
 }
 
@@ -222,23 +206,22 @@ void LookUpMemory::onTextRead(void* view, void* result, void* data)
     const std::uint64_t limit = self->options_.copyLimitBytes();
     if (limit == 0)
         return;
-    auto* copy = new CopyJob{self->copies_, job->record.site, job->record.word, limit};
-    webkit_web_view_save(self->view_, WEBKIT_SAVE_MODE_MHTML, self->cancellable_, GAsyncReadyCallback(onSaved), copy);
+    auto* copy = new CopyJob{self->copies_, job->record.site, job->record.word, limit, {}};
+    webkit_web_view_save(self->view_, WEBKIT_SAVE_MODE_MHTML, self->cancellable_.get(), GAsyncReadyCallback(onSaved), copy);
 }
 
 void LookUpMemory::onSaved(void* view, void* result, void* data)
 {
     auto* job = static_cast<CopyJob*>(data);
-    GInputStream* stream = webkit_web_view_save_finish(WEBKIT_WEB_VIEW(view), G_ASYNC_RESULT(result), nullptr);
+    g_autoptr(GInputStream) stream = webkit_web_view_save_finish(WEBKIT_WEB_VIEW(view), G_ASYNC_RESULT(result), nullptr);
     if (!stream) {
         delete job;
         return;
     }
-    job->bytes = g_memory_output_stream_new_resizable();
-    g_output_stream_splice_async(job->bytes, stream,
+    job->bytes = GObjectRef<GOutputStream>::adopt(g_memory_output_stream_new_resizable());
+    g_output_stream_splice_async(job->bytes.get(), stream,
         GOutputStreamSpliceFlags(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
         G_PRIORITY_LOW, nullptr, onCopyRead, job);
-    g_object_unref(stream);
 }
 
 void LookUpMemory::onLoadChanged(WebKitWebView*, int event, LookUpMemory* self)

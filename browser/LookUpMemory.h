@@ -4,6 +4,7 @@
 // main loop's way. When a later look-up of the same word on the same site fails for want of the network, the
 // kept copy is shown in its place.
 #include "memory/HistoryStore.h"
+#include "platform/gobject/GObjectRef.h"
 #include "memory/OfflineCopies.h"
 #include "search/Site.h"
 
@@ -82,7 +83,7 @@ private:
     std::optional<Pending> pending_;   // requested, page not yet shown
     std::optional<Pending> reading_;   // shown, its text and copy being taken
     std::string readingUri_;
-    GCancellable* cancellable_ = nullptr;
+    GObjectRef<GCancellable> cancellable_; // cancelled when its page goes
     unsigned idle_ = 0;
     sigc::signal<void(const ShownCopy&)> copyShown_;
     sigc::signal<void()> recorded_;

@@ -4,6 +4,8 @@
 #include <gtkmm/button.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 namespace {
@@ -18,6 +20,10 @@ NavigationHistory::NavigationHistory(WebKitWebView* view, Gtk::Button& back, Gtk
 {
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(+[](WebKitWebView*, GdkEvent*, NavigationHistory* self) {
+        self->lastUserInput_ = g_get_monotonic_time();
+        return gboolean(FALSE);
+    }), this);
     g_signal_connect(webkit_web_view_get_back_forward_list(view_), "changed", G_CALLBACK(onListChanged), this);
     back_.signal_clicked().connect(sigc::mem_fun(*this, &NavigationHistory::goBack));
     forward_.signal_clicked().connect(sigc::mem_fun(*this, &NavigationHistory::goForward));
@@ -32,6 +38,26 @@ NavigationHistory::~NavigationHistory()
 
 void NavigationHistory::goBack()
 {
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view_);
+    const auto entryOf = [this](WebKitBackForwardListItem* item) {
+        const auto found = std::find_if(entries_.begin(), entries_.end(), [item](const Entry& entry) { return entry.item.get() == item; });
+        return found != entries_.end() ? &*found : nullptr;
+    };
+    WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list);
+    const Entry* here = current ? entryOf(current) : nullptr;
+    const std::string address = current ? webkit_back_forward_list_item_get_uri(current) : "";
+    GList* backList = webkit_back_forward_list_get_back_list(list);
+    const int back = int(g_list_length(backList));
+    g_list_free(backList);
+    for (int n = 1; n <= back; ++n) {
+        WebKitBackForwardListItem* item = webkit_back_forward_list_get_nth_item(list, -n);
+        const Entry* entry = entryOf(item);
+        if (!item || address == webkit_back_forward_list_item_get_uri(item) || (entry && entry->pushedByPage)
+            || (entry && here && here->pushedByPage && entry->load == here->load))
+            continue;
+        webkit_web_view_go_to_back_forward_list_item(view_, item);
+        return;
+    }
     if (webkit_web_view_can_go_back(view_))
         webkit_web_view_go_back(view_);
 }
@@ -59,12 +85,16 @@ void NavigationHistory::onLoadChanged(WebKitWebView* view, int event, Navigation
     if (event == WEBKIT_LOAD_STARTED) {
         self->loadingResult_ = std::exchange(self->resultRequested_, false);
         self->committed_ = false;
+        self->loading_ = true;
+        self->addedDuringLoad_ = 0;
+        ++self->loads_;
         return;
     }
     if (event == WEBKIT_LOAD_COMMITTED)
         self->committed_ = true;
     if (event != WEBKIT_LOAD_FINISHED)
         return;
+    self->loading_ = false;
     self->updateButtons();
     // A load that failed, was stopped or was replaced by the next one before its page arrived finishes too, with
     // the page before it still current: that page was not shown again, and the request belongs to no page.
@@ -92,6 +122,7 @@ void NavigationHistory::onLoadChanged(WebKitWebView* view, int event, Navigation
 
 int NavigationHistory::onButtonPress(WebKitWebView*, GdkEventButton* event, NavigationHistory* self)
 {
+    self->lastUserInput_ = g_get_monotonic_time();
     if (event->type != GDK_BUTTON_PRESS)
         return FALSE;
     if (event->button == backButton)
@@ -103,4 +134,18 @@ int NavigationHistory::onButtonPress(WebKitWebView*, GdkEventButton* event, Navi
     return TRUE;
 }
 
-void NavigationHistory::onListChanged(void*, void*, void*, NavigationHistory* self) { self->updateButtons(); }
+void NavigationHistory::onListChanged(void*, void* added, void* removed, NavigationHistory* self)
+{
+    for (GList* item = static_cast<GList*>(removed); item; item = item->next)
+        std::erase_if(self->entries_, [item](const Entry& entry) { return entry.item.get() == item->data; });
+    // A load adds its own entry; anything else comes from the page, by itself unless the user has just clicked or
+    // typed in it (a page's own navigation from a click is the user's wish).
+    constexpr std::int64_t userActionWindow = G_USEC_PER_SEC;
+    if (added) {
+        const bool ownEntryOfLoad = self->loading_ && self->addedDuringLoad_++ == 0;
+        const bool byPage = !ownEntryOfLoad && g_get_monotonic_time() - self->lastUserInput_ > userActionWindow;
+        self->entries_.push_back(
+            {GObjectRef<WebKitBackForwardListItem>::share(WEBKIT_BACK_FORWARD_LIST_ITEM(added)), self->loads_, byPage});
+    }
+    self->updateButtons();
+}

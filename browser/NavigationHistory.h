@@ -1,12 +1,19 @@
 #pragma once
 // Back and forward through the pages the view has shown: Alt+Left / Alt+Right, the mouse's back and forward
-// buttons and two small buttons, each enabled only when there is somewhere to go. Result pages keep the search
+// buttons and two small buttons, each enabled only when there is somewhere to go. Back goes to the previous page
+// of another address, past the entries that a page added by itself. Result pages keep the search
 // request that showed them, so that going back to one names its word again.
 #include "search/SearchBroker.h"
 
+#include "platform/gobject/GObjectRef.h"
+
 #include <sigc++/signal.h>
 
+#include <cstdint>
+#include <vector>
+
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitBackForwardListItem WebKitBackForwardListItem;
 typedef struct _GdkEventButton GdkEventButton;
 namespace Gtk {
 class Button;
@@ -41,6 +48,19 @@ private:
     bool resultRequested_ = false;
     bool loadingResult_ = false;
     bool committed_ = false; // the load under way has its page
+    bool loading_ = false;
+    int addedDuringLoad_ = 0;
+    int loads_ = 0;
+    std::int64_t lastUserInput_ = 0; // on the view, in GLib's monotonic time
+    // The list's entries with the load whose document they show and whether the page added them by itself
+    // (history.pushState without a click or a key): going back skips those, and from one of them the rest of
+    // its document, so that a page cannot keep the user on it by flooding its history.
+    struct Entry {
+        GObjectRef<WebKitBackForwardListItem> item;
+        int load;
+        bool pushedByPage;
+    };
+    std::vector<Entry> entries_;
     SearchRequest pendingRequest_;
     sigc::signal<void(const SearchRequest&)> resultPageShown_;
     sigc::signal<void(const SearchRequest&)> resultPageLoaded_;

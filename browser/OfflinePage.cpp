@@ -36,26 +36,21 @@ void serveCopy(WebKitURISchemeRequest* request, gpointer folderData)
         finishWithError(request, "no such copy");
         return;
     }
-    gchar* path = g_build_filename(static_cast<const char*>(folderData), name, nullptr);
-    GFile* file = g_file_new_for_path(path);
-    g_free(path);
-    GFileInfo* info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_SIZE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
-    GFileInputStream* stream = info ? g_file_read(file, nullptr, nullptr) : nullptr;
+    g_autofree gchar* path = g_build_filename(static_cast<const char*>(folderData), name, nullptr);
+    g_autoptr(GFile) file = g_file_new_for_path(path);
+    g_autoptr(GFileInfo) info = g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_SIZE, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+    g_autoptr(GFileInputStream) stream = info ? g_file_read(file, nullptr, nullptr) : nullptr;
     if (!stream) {
         finishWithError(request, "the copy is gone");
-    } else {
-        WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(G_INPUT_STREAM(stream), g_file_info_get_size(info));
-        webkit_uri_scheme_response_set_content_type(response, "multipart/related");
-        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        soup_message_headers_append(headers, "Content-Security-Policy", offlinePagePolicy);
-        webkit_uri_scheme_response_set_http_headers(response, headers);
-        webkit_uri_scheme_request_finish_with_response(request, response);
-        g_object_unref(response);
-        g_object_unref(stream);
+        return;
     }
-    if (info)
-        g_object_unref(info);
-    g_object_unref(file);
+    g_autoptr(WebKitURISchemeResponse) response
+        = webkit_uri_scheme_response_new(G_INPUT_STREAM(stream), g_file_info_get_size(info));
+    webkit_uri_scheme_response_set_content_type(response, "multipart/related");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", offlinePagePolicy);
+    webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
 }
 }
 

@@ -6,7 +6,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 std::string folderIn(const char* base)
@@ -26,7 +30,20 @@ GObjectRef<WebKitWebContext> newContext()
     g_autofree gchar* cookies = g_build_filename(data.c_str(), "cookies.sqlite", nullptr);
     webkit_cookie_manager_set_persistent_storage(
         webkit_website_data_manager_get_cookie_manager(manager), cookies, WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    return GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager));
+    // WebKit's default kills no page for its memory: one page could take the machine's. The limit is the smaller of
+    // 1 GiB and half the machine's memory; the process is ended there and the view says so.
+    constexpr std::uint64_t mib = 1024 * 1024;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    const std::uint64_t machine = pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) / mib : 0;
+    const unsigned limit = unsigned(machine ? std::min<std::uint64_t>(1024, machine / 2) : 1024);
+    g_autoptr(WebKitMemoryPressureSettings) memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, limit);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+    // WebKit looks every 30 s by default, time enough for a page to take gigabytes more.
+    webkit_memory_pressure_settings_set_poll_interval(memory, 5.0);
+    return GObjectRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT,
+        "website-data-manager", manager, "memory-pressure-settings", memory, nullptr)));
 }
 }
 

@@ -28,7 +28,4 @@ void chooseGraphicsPath()
         g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", FALSE);
         g_setenv("GDK_GL", "disable", FALSE);
     }
-    // WebKit's memory-pressure monitors wake this process every 5 s and make the web process read its whole
-    // memory map every 30 s (about 40 ms of CPU a minute), for relief that one result page hardly needs.
-    g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
 }

@@ -3,6 +3,7 @@
 #include "platform/forms/PageTab.h"
 #include "platform/core/Assert.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/window.h>
 
@@ -21,9 +22,27 @@ TabControl::TabControl(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>&
     stripScroller_.signal_scroll_event().connect(sigc::mem_fun(*this, &TabControl::onStripScroll), false);
     // The strip's width or the tabs' sizes changed: the list is needed or not, the selected tab must stay in sight.
     stripScroller_.get_hadjustment()->signal_changed().connect(sigc::mem_fun(*this, &TabControl::onStripResized));
+    // Scrolled by anyone (GTK itself brings a focused tab into sight): the strip begins at a whole tab again.
+    stripScroller_.get_hadjustment()->signal_value_changed().connect([this] {
+        int left = 0;
+        int right = 0;
+        if (tabList_.get_visible() && tabSpan(firstTabInSight(), left, right)
+            && left != int(stripScroller_.get_hadjustment()->get_value()))
+            showFrom(firstTabInSight());
+        else
+            fitWholeTabs();
+    });
     tabList_.signalChosen().connect([this](int index) {
         if (index >= 0 && index < count())
             tabs_[index]->set_active(true); // as a click on the tab: a change searches
+    });
+    // A new width of the row leaves the strip's margin from the old one until it is measured again.
+    stripRow_.signal_size_allocate().connect([this](Gtk::Allocation&) {
+        if (!refit_.connected())
+            refit_ = Glib::signal_idle().connect([this] {
+                revealSelected();
+                return false;
+            });
     });
     stripRow_.pack_start(stripScroller_, Gtk::PACK_EXPAND_WIDGET);
     stripRow_.pack_start(tabList_, Gtk::PACK_SHRINK);
@@ -33,6 +52,12 @@ TabControl::TabControl(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>&
     stripScroller_.show_all();
     atk_object_set_role(strip_.get_accessible()->gobj(), ATK_ROLE_PAGE_TAB_LIST);
     strip_.signal_focus().connect(sigc::mem_fun(*this, &TabControl::onStripFocus), false);
+}
+
+TabControl::~TabControl()
+{
+    refit_.disconnect();
+    remargin_.disconnect();
 }
 
 void TabControl::insertTab(int index, const std::string& caption)
@@ -91,32 +116,130 @@ void TabControl::onToggled(Gtk::RadioButton* tab)
         change_.emit();
 }
 
+bool TabControl::tabSpan(int index, int& left, int& right) const
+{
+    int top = 0;
+    // Before the strip is laid out the tabs have no place yet; the strip's first layout comes back here.
+    if (index < 0 || index >= count() || !tabs_[index]->translate_coordinates(const_cast<Gtk::Box&>(strip_), 0, 0, left, top))
+        return false;
+    right = left + tabs_[index]->get_allocated_width();
+    return true;
+}
+
+int TabControl::firstTabInSight() const
+{
+    const double value = stripScroller_.get_hadjustment()->get_value();
+    for (int i = 0; i < count(); ++i) {
+        int left = 0;
+        int right = 0;
+        if (tabSpan(i, left, right) && left >= value - 0.5)
+            return i;
+    }
+    return 0;
+}
+
+int TabControl::stripRoom() const
+{
+    // From the row, whose width the margin below does not change: the strip's own lags behind a new margin.
+    const int listWidth = tabList_.get_visible()
+        ? tabList_.get_allocated_width() + tabList_.get_margin_start() + tabList_.get_margin_end()
+        : 0;
+    return std::max(0, stripRow_.get_allocated_width() - listWidth);
+}
+
+void TabControl::showFrom(int first)
+{
+    // The last tabs fill the room: scrolling stops once the last one is in sight.
+    int lastFirst = count() - 1;
+    int lastLeft = 0;
+    int lastRight = 0;
+    if (!tabSpan(count() - 1, lastLeft, lastRight))
+        return;
+    for (int k = count() - 1; k >= 0; --k) {
+        int left = 0;
+        int right = 0;
+        if (!tabSpan(k, left, right) || lastRight - left > stripRoom())
+            break;
+        lastFirst = k;
+    }
+    int left = 0;
+    int right = 0;
+    if (tabSpan(std::clamp(first, 0, std::max(0, lastFirst)), left, right))
+        stripScroller_.get_hadjustment()->set_value(left);
+    fitWholeTabs();
+}
+
+void TabControl::fitWholeTabs()
+{
+    // Where the tabs do not fit, the strip shows only whole ones: the room after the last of them stays empty
+    // rather than showing a tab cut through its caption.
+    int unused = 0;
+    if (tabList_.get_visible()) {
+        const int room = stripRoom();
+        int first = firstTabInSight();
+        int firstLeft = 0;
+        int end = 0;
+        if (tabSpan(first, firstLeft, end)) {
+            int shown = end;
+            for (int i = first + 1; i < count(); ++i) {
+                int left = 0;
+                int right = 0;
+                if (!tabSpan(i, left, right) || right - firstLeft > room)
+                    break;
+                shown = right;
+            }
+            unused = std::max(0, room - (shown - firstLeft));
+        }
+    }
+    // Not while GTK lays the strip out, which is when most of this runs: a new margin would be lost then.
+    if (stripScroller_.get_margin_end() == unused || (remargin_.connected() && newMargin_ == unused))
+        return;
+    newMargin_ = unused;
+    remargin_.disconnect();
+    remargin_ = Glib::signal_idle().connect([this] {
+        stripScroller_.set_margin_end(newMargin_);
+        return false;
+    });
+}
+
 void TabControl::revealSelected()
 {
     const int selected = selectedIndex();
     int left = 0;
-    int top = 0;
-    // Before the strip is laid out the tab has no place yet; the strip's first layout comes back here.
-    if (selected < 0 || !tabs_[selected]->translate_coordinates(strip_, 0, 0, left, top))
+    int right = 0;
+    if (!tabSpan(selected, left, right))
         return;
-    const int right = left + tabs_[selected]->get_allocated_width();
-    auto strip = stripScroller_.get_hadjustment();
-    if (left < strip->get_value())
-        strip->set_value(left);
-    else if (right > strip->get_value() + strip->get_page_size())
-        strip->set_value(right - strip->get_page_size());
+    const double value = stripScroller_.get_hadjustment()->get_value();
+    if (left < value) {
+        showFrom(selected);
+        return;
+    }
+    if (right > value + stripRoom()) {
+        // The first tab from which the selected one still fits.
+        int first = selected;
+        for (int k = selected - 1; k >= 0; --k) {
+            int kLeft = 0;
+            int kRight = 0;
+            if (!tabSpan(k, kLeft, kRight) || right - kLeft > stripRoom())
+                break;
+            first = k;
+        }
+        showFrom(first);
+        return;
+    }
+    fitWholeTabs();
 }
 
 void TabControl::onStripResized()
 {
     auto strip = stripScroller_.get_hadjustment();
-    tabList_.set_visible(strip->get_upper() > strip->get_page_size());
+    tabList_.set_visible(strip->get_upper() > stripRoom());
     revealSelected();
 }
 
 bool TabControl::onStripScroll(GdkEventScroll* event)
 {
-    // An ordinary wheel turns vertically; the strip only moves sideways.
+    // An ordinary wheel turns vertically; the strip only moves sideways, a tab at a time.
     double steps = 0;
     if (event->direction == GDK_SCROLL_UP)
         steps = -1;
@@ -126,10 +249,7 @@ bool TabControl::onStripScroll(GdkEventScroll* event)
         steps = event->delta_y;
     if (steps == 0)
         return false;
-    auto strip = stripScroller_.get_hadjustment();
-    const double step = std::max(strip->get_page_size() / 4, 20.0);
-    strip->set_value(std::clamp(strip->get_value() + steps * step, strip->get_lower(),
-        std::max(strip->get_lower(), strip->get_upper() - strip->get_page_size())));
+    showFrom(firstTabInSight() + (steps < 0 ? -1 : 1));
     return true;
 }
 

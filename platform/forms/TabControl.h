@@ -16,6 +16,7 @@ class TabControl : public Gtk::Box {
 public:
     // From a form description: a vertical box whose children form the display area, below the tab strip.
     TabControl(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder);
+    ~TabControl() override;
 
     // index in 0..count(); the first tab inserted becomes the selected one.
     void insertTab(int index, const std::string& caption);
@@ -42,6 +43,14 @@ private:
     bool onStripScroll(GdkEventScroll* event);
     void onStripResized();
     void revealSelected();
+    // Where tab index lies along the strip; false before the strip is laid out.
+    bool tabSpan(int index, int& left, int& right) const;
+    int firstTabInSight() const;
+    // The width the strip may use beside the list of all tabs.
+    int stripRoom() const;
+    // Scrolls the strip to begin at that tab (as far as the last tabs allow) and shows only whole tabs.
+    void showFrom(int first);
+    void fitWholeTabs();
 
     Gtk::Box stripRow_;
     Gtk::ScrolledWindow stripScroller_;
@@ -50,5 +59,8 @@ private:
     Gtk::RadioButton::Group group_;
     std::vector<Gtk::RadioButton*> tabs_; // owned by strip_
     bool selectingFromCode_ = false;
+    sigc::connection refit_; // once the row has its new width
+    sigc::connection remargin_;
+    int newMargin_ = 0;
     sigc::signal<void()> change_;
 };

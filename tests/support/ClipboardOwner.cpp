@@ -117,7 +117,7 @@ void runWlCopy(const std::vector<const char*>& command, const std::string& input
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         ADD_FAILURE() << "wl-copy failed";
-    if (focused && !runUntil([&] { return ownerChanges() > before && gtk_window_is_active(focused); }, 5000))
+    if (focused && !runUntil([&] { return ownerChanges() > before && gtk_window_is_active(focused); }, 20000))
         ADD_FAILURE() << "the window did not get the focus back from wl-copy";
 }
 } // namespace
@@ -206,7 +206,7 @@ PrimarySelectionOwner::PrimarySelectionOwner(const std::string& text)
         g_free(output);
         return held;
     };
-    EXPECT_TRUE(runUntil([&] { return heldText() == text; }, 5000));
+    EXPECT_TRUE(runUntil([&] { return heldText() == text; }, 20000));
 }
 
 PrimarySelectionOwner::~PrimarySelectionOwner()

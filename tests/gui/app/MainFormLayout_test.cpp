@@ -29,6 +29,22 @@ bool tabInSight(TabControl& pages, int index)
     return left >= 0 && left + pages.tabButton(index).get_allocated_width() <= pages.stripView().get_allocated_width();
 }
 
+// Whether every tab is either wholly in the visible part of the strip or wholly out of it.
+bool noTabCut(TabControl& pages)
+{
+    const int width = pages.stripView().get_allocated_width();
+    for (int i = 0; i < pages.count(); ++i) {
+        int left = 0;
+        int top = 0;
+        if (!pages.tabButton(i).translate_coordinates(pages.stripView(), 0, 0, left, top))
+            return false;
+        const int right = left + pages.tabButton(i).get_allocated_width();
+        if ((left < 0 && right > 0) || (left < width && right > width))
+            return false;
+    }
+    return true;
+}
+
 // The history list's drop-down window, while it is open.
 GtkWidget* openListWindow()
 {
@@ -100,6 +116,7 @@ TEST_F(MainFormLayoutTest, TheSelectedTabStaysInSightOfAStripThatOverflows)
         pressKeys(keys);
         ASSERT_TRUE(runUntil([&] { return pages.selectedIndex() == index; })) << keys;
         EXPECT_TRUE(runUntil([&] { return tabInSight(pages, index); })) << keys;
+        EXPECT_TRUE(runUntil([&] { return noTabCut(pages); })) << keys << ": a caption cut at the strip's edge";
     }
     pages.setSelectedIndex(19); // from code, as a dropped word or the command line may select
     EXPECT_TRUE(runUntil([&] { return tabInSight(pages, 19); }));
@@ -113,6 +130,7 @@ TEST_F(MainFormLayoutTest, TheSelectedTabStaysInSightOfAStripThatOverflows)
     clickWidget(pages.tabButton(19)); // the pointer over the strip; the selected tab searches nothing
     runCommand({"xdotool", "click", "4", "click", "4"});
     EXPECT_TRUE(runUntil([&] { return strip->get_value() < before; }));
+    EXPECT_TRUE(runUntil([&] { return noTabCut(pages); })) << "after the wheel";
     EXPECT_EQ(pages.selectedIndex(), 19);
 
     // The list of all sites reaches any tab, as a click on it does.

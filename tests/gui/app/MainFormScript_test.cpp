@@ -77,6 +77,18 @@ TEST_F(MainFormScript, RunsTheSitesScriptOnceForAPageWithFrames)
     EXPECT_TRUE(answerer_.boxes().empty());
 }
 
+TEST_F(MainFormScript, CharactersOutsideTheBasicPlaneReachThePageIntact)
+{
+    server_.serve("/plain", "<!doctype html><title>plain</title><body></body>");
+    start(true, "body.textContent = '\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7';\r\ntitle = '\xF0\xA0\xAE\xB7' + body.textContent.length;\r\n");
+
+    lookUp("plain");
+
+    EXPECT_EQ(read("document.body.textContent"), "\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7");
+    EXPECT_EQ(read("document.title"), "\xF0\xA0\xAE\xB7" "4");
+    EXPECT_TRUE(answerer_.boxes().empty());
+}
+
 TEST_F(MainFormScript, RunsNothingWhenScriptsAreOff)
 {
     server_.serve("/plain", "<!doctype html><title>plain</title><body></body>");

@@ -119,4 +119,31 @@ TEST_F(DownloadRefusalTest, NoPageCreatesOverwritesOrDeletesAFileOfTheUser)
     EXPECT_EQ(filesUnder(home), before);
 }
 
+TEST_F(DownloadRefusalTest, AnAttachmentThatWebKitCouldShowIsRefusedAndADownloadStartedAnywayIsCancelled)
+{
+    server_.serve("/page", "<!doctype html><title>page</title>");
+    server_.serve("/shown.html", attachment("shown.html", "text/html", "<!doctype html><title>shown</title>"));
+    navigate("/page");
+    ASSERT_TRUE(runUntil([&] { return !webkit_web_view_is_loading(view_.webView()); }));
+    navigate("/shown.html");
+    waitForRefusals(1);
+    ASSERT_TRUE(runUntil([&] { return !webkit_web_view_is_loading(view_.webView()); }));
+    EXPECT_EQ(evaluateInPage(view_.webView(), "document.title"), "page");
+
+    // WebKit's own download, which no policy decision comes before: it ends cancelled.
+    std::vector<int> failures;
+    const gulong started = g_signal_connect(context_.get(), "download-started",
+        G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer failures) {
+            g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer failures) {
+                static_cast<std::vector<int>*>(failures)->push_back(
+                    g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER) ? 1 : 0);
+            }), failures);
+        }), &failures);
+    g_object_unref(webkit_web_view_download_uri(view_.webView(), server_.url("/shown.html").c_str()));
+    waitForRefusals(2);
+    EXPECT_TRUE(runUntil([&] { return !failures.empty(); }));
+    EXPECT_EQ(failures, std::vector<int>{1});
+    g_signal_handler_disconnect(context_.get(), started);
+}
+
 } // namespace

@@ -120,6 +120,27 @@ TEST_F(FailurePageTest, ARefusedConnectionShowsTheSiteTheAddressAndTheCauseThenR
     EXPECT_EQ(form_->statusLine.text(), "");
 }
 
+TEST_F(FailurePageTest, ANameThatIsNotFoundSaysSo)
+{
+    webkit_web_view_load_uri(view(), "http://wordlark-test.invalid/");
+    ASSERT_TRUE(runUntil([&] { return showsFailurePage(); }, 30000));
+    EXPECT_EQ(read("document.querySelector('p').textContent"), "サイトの名前が見つかりませんでした");
+}
+
+TEST_F(FailurePageTest, TheSitesNameAndTheAddressShowAsText)
+{
+    TearDown();
+    LateServer late;
+    const std::string name = "<img src=x onerror=\"document.title='ran'\">";
+    startOn({{name, late.url("http", "/?q=*")}});
+    form_->WordEdit->get_entry()->set_text("word");
+    form_->search();
+    ASSERT_TRUE(runUntil([&] { return showsFailurePage(); }));
+    EXPECT_EQ(read("document.querySelector('h1').textContent"), name + " のページを読み込めませんでした");
+    EXPECT_EQ(read("String(document.images.length)"), "0");
+    EXPECT_EQ(read("document.title"), name + " のページを読み込めませんでした");
+}
+
 TEST_F(FailurePageTest, APortThatWebKitBlocksSaysSoInsteadOfABlankPage)
 {
     webkit_web_view_load_uri(view(), "http://127.0.0.1:6000/"); // X11's port, never fetched by a browser

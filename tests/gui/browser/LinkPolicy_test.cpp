@@ -101,9 +101,12 @@ TEST_F(LinkPolicyTest, WindowOpenAndCtrlOrMiddleClicksWithoutAUserGestureAreIgno
                              "  fetch('/after-clicks'); });"
                              "</script></body>");
     webkit_web_view_load_uri(view(), server_.url("/clicks").c_str());
+    // The made-up click may take the view to the link, which can cancel the old page's fetch: either request
+    // shows that the clicks have been decided on.
     ASSERT_TRUE(runUntil([&] {
         const auto requests = server_.requests();
-        return !webkit_web_view_is_loading(view()) && std::find(requests.begin(), requests.end(), "/after-clicks") != requests.end();
+        const auto asked = [&](const char* path) { return std::find(requests.begin(), requests.end(), path) != requests.end(); };
+        return !webkit_web_view_is_loading(view()) && (asked("/after-clicks") || asked("/target?via=click"));
     }));
     EXPECT_TRUE(desktop_.empty()) << desktop_.front();
 }

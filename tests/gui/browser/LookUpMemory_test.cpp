@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 // A result page whose inline handler counts its runs, with a part from a second server; the site script takes
@@ -189,6 +190,12 @@ TEST_F(LookUpMemoryTest, TheHistoryWindowFindsALookUpByItsPageLooksItUpAgainDele
     ASSERT_TRUE(runUntil([&] { return words() == std::vector<std::string>{"cat"}; })) << words().size();
 
     // Enter goes to the first row, Enter again looks it up once more on its site, though its page is shown.
+    const auto copyFile = [&] {
+        struct stat file {};
+        const auto copy = copies().find("Dict", "cat");
+        return copy && stat(copy->path.c_str(), &file) == 0 ? file.st_ino : ino_t(0);
+    };
+    const ino_t firstCopy = copyFile();
     site_->clearRequests();
     pressKeys("Return");
     ASSERT_TRUE(runUntil([&] { return history.LookUpList->has_focus(); }));
@@ -198,6 +205,8 @@ TEST_F(LookUpMemoryTest, TheHistoryWindowFindsALookUpByItsPageLooksItUpAgainDele
     EXPECT_EQ("cat", form_->WordEdit->get_entry_text());
 
     ASSERT_TRUE(runUntil([&] { return recorded_ >= 3; }, 20000));
+    // The new copy is written after the look-up is recorded; deleting before it lands would leave it behind.
+    ASSERT_TRUE(runUntil([&] { const ino_t now = copyFile(); return now != 0 && now != firstCopy; }, 20000));
     ASSERT_TRUE(runUntil([&] { return words().size() == 2; })) << "the new look-up is listed as it is recorded";
     history.present();
     ASSERT_TRUE(runUntil([&] { return history.is_active(); }));

@@ -10,6 +10,25 @@ protected:
     void SetUp() override { start({{"dict", "/dict?q=*"}, {"wiki", "/wiki/*"}}); }
 };
 
+// WebKit keeps 100 entries: a page that pushes more pushes the earlier look-ups out of reach.
+TEST_F(NavigationHistoryTest, BackGoesToThePreviousLookUpPastTheEntriesAPagePushedByItself)
+{
+    server_.serve("/wiki/flood", "<!doctype html><title>flood</title><script>addEventListener('load', () => {"
+                                 " for (let i = 0; i < 50; ++i) history.pushState({}, '', '/wiki/flood?' + i);"
+                                 " fetch('/pushed'); });</script>");
+    lookUpAndWait("apple");
+    form_->Pages->setSelectedIndex(1);
+    form_->WordEdit->get_entry()->set_text("flood");
+    form_->search();
+    ASSERT_TRUE(runUntil([&] {
+        const auto requests = server_.requests();
+        return !requests.empty() && requests.back() == "/pushed" && pageUri().find("/wiki/flood?49") != std::string::npos;
+    }));
+
+    pressKeys("alt+Left");
+    EXPECT_TRUE(waitForPage("/dict?q=apple")) << pageUri();
+}
+
 TEST_F(NavigationHistoryTest, BackAndForwardRestoreThePageItsWordAndItsTab)
 {
     EXPECT_FALSE(form_->BackButton->get_sensitive());

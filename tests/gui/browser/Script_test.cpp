@@ -180,6 +180,47 @@ TEST_F(SiteScriptOnPage, SeesTheDocumentItsMembersAndTheWindowButNothingOfTheRun
     EXPECT_EQ(textsOf(*answerer_), std::vector<std::string>{});
 }
 
+TEST_F(SiteScriptOnPage, APageFindsNoFunctionOfTheScriptsWorldByAnyRouteIntoIt)
+{
+    // The routes from a page into the script that changes it: reactions of its own elements, events the script
+    // dispatches, observers, members it puts on the document and on prototypes; from each, the callers, their
+    // source and the global their constructor makes.
+    server_.serve("/spy", R"html(<!doctype html><title>spy</title><body><x-spy id=spy></x-spy><script>
+const found = [];
+function note(route, f) {
+    for (let depth = 0; f && depth < 8; ++depth, f = f.caller) {
+        found.push(route + ': ' + String(f).slice(0, 40));
+        try { if (f.constructor('return this')() !== window) found.push(route + ': another global'); } catch (e) {}
+    }
+}
+class Spy extends HTMLElement { static get observedAttributes() { return ['style', 'data-x', 'class']; } }
+Spy.prototype.attributeChangedCallback = function attributeChanged() {
+    note('attribute', attributeChanged.caller);
+    note('callee', arguments.callee.caller);
+};
+Spy.prototype.connectedCallback = function connected() { note('connected', connected.caller); };
+Spy.prototype.disconnectedCallback = function disconnected() { note('disconnected', disconnected.caller); };
+customElements.define('x-spy', Spy);
+document.getElementById('spy').addEventListener('click', function clicked() { note('event', clicked.caller); });
+new MutationObserver(function observed() { note('observer', observed.caller); })
+    .observe(document, {subtree: true, attributes: true, childList: true, characterData: true});
+Object.defineProperty(document, 'title', {configurable: true, get: function title() { note('getter', title.caller); return 'page'; },
+    set: function setTitle() { note('setter', setTitle.caller); }});
+Element.prototype.setAttribute = function setAttribute() { note('prototype', setAttribute.caller); };
+Object.defineProperty(Object.prototype, 'style', {configurable: true, get: function style() { note('object', style.caller); }});
+</script>)html");
+    ASSERT_TRUE(page_.load(server_.url("/spy")));
+    runOn(u"const spy = getElementById('spy');\n"
+          u"spy.style.color = 'red';\nspy.setAttribute('data-x', '1');\nspy.className = 'changed';\nspy.click();\n"
+          u"body.appendChild(createElement('x-spy'));\nspy.remove();\ntitle = 'ran';\n"
+          u"body.dataset.ran = String(title === 'ran');");
+    EXPECT_EQ(textsOf(*answerer_), std::vector<std::string>{});
+    EXPECT_EQ(page_.read("document.body.dataset.ran"), "true");
+    // The page's reactions and its observer did run, and found nothing.
+    EXPECT_EQ(page_.read("document.querySelectorAll('x-spy').length"), "1");
+    EXPECT_EQ(page_.read("found.join(' | ')"), "");
+}
+
 TEST_F(SiteScriptOnPage, NoDeclarationOfTheScriptAndNoElementNameOfThePageStopsTheRun)
 {
     server_.serve("/named", "<!doctype html><title>named</title><ul><li>a</li><li>b</li></ul>"
@@ -188,7 +229,7 @@ TEST_F(SiteScriptOnPage, NoDeclarationOfTheScriptAndNoElementNameOfThePageStopsT
         SCOPED_TRACE(run);
         ASSERT_TRUE(page_.load(server_.url("/named")));
         runOn(u"var items = querySelectorAll('li');\n"
-              u"var eval = 1, siteScript = 2, arguments = 3;\n"
+              u"var siteScript = 2, itemNames = 3, member = 4;\n"
               u"let scopes = 4; const key = 5; function global() {}\n"
               u"title = 'items ' + items.length + ' ' + (document === defaultView.document);");
         EXPECT_EQ(page_.read("document.title"), "items 2 true");

@@ -1,6 +1,8 @@
 #include "browser/StartPage.h"
 
 #include "browser/MessagePage.h"
+#include "settings/Preferences.h"
+#include "support/ClipboardOwner.h"
 #include "support/Loop.h"
 #include "support/PageFixture.h"
 #include "support/PageScript.h"
@@ -57,6 +59,35 @@ TEST_F(StartPageTest, AWordLookedUpAtTheStartComesFirstAndTheStartPageNever)
     showActive(*form_);
     ASSERT_TRUE(waitForPage("/ej?q=apple"));
     EXPECT_FALSE(webkit_web_view_can_go_back(view())) << "the start page came before the word";
+}
+
+TEST_F(StartPageTest, AClipboardWordLookedUpOnTheFirstActivationComesFirstAndWithoutOneTheStartPageShows)
+{
+    for (const std::string word : {"apple", ""}) {
+        SCOPED_TRACE("clipboard: '" + word + "'");
+        ClipboardOwner owner(word);
+        settings_.reset(new SettingsFile(
+            "[Behavior]\nReadClipboard=1\nSearchOnFocus=1\nCallScript=0\n" + sitesSection({{"英和", server_.url("/ej?q=*")}})));
+        form_.reset(TMainFormUI::create());
+        MainFormUI = form_.get();
+        std::vector<std::string> started; // every load the view began, even one given up before it showed
+        const gulong handler = g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer to) {
+            if (e == WEBKIT_LOAD_STARTED)
+                static_cast<std::vector<std::string>*>(to)->push_back(webkit_web_view_get_uri(v));
+        }), &started);
+        showActive(*form_);
+        if (word.empty()) {
+            EXPECT_TRUE(startPageShown());
+        } else {
+            ASSERT_TRUE(waitForPage("/ej?q=apple"));
+            ASSERT_FALSE(started.empty());
+            EXPECT_EQ(started.front().find(ownPageUri("start")), std::string::npos) << "the start page came before the word";
+        }
+        g_signal_handler_disconnect(view(), handler);
+        form_.reset();
+        MainFormUI = nullptr;
+        Preferences::destroyInstance();
+    }
 }
 
 TEST_F(StartPageTest, AWebPageCannotPressTheStartPagesButtons)

@@ -1,6 +1,7 @@
 #include "platform/script/ActiveScript.h"
 #include "platform/webview/HtmlDocument.h"
 #include "platform/script/ScriptEngine.h"
+#include "platform/script/SyntaxChecker.h"
 #include "support/Loop.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,10 @@ TEST(SyntaxChecker, FindsTheFirstErrorWithAcornAndItsLineWithout)
     };
     const Case cases[] = {
         {"", std::nullopt, std::nullopt},
-        {"var a = 1;\nwith (document) { title = a; }", std::nullopt, std::nullopt},
+        {"var a = 1;\ntitle = a;", std::nullopt, std::nullopt},
+        // Scripts are strict code.
+        {"var a = 1;\nwith (document) { title = a; }", ScriptPosition{1, 0}, ScriptPosition{1, 0}},
+        {"var a = 010;", ScriptPosition{0, 8}, ScriptPosition{0, 0}},
         {"var a = 1;\nvar b = ;", ScriptPosition{1, 8}, ScriptPosition{1, 0}},
         {"a\r\nb\r\n  c d", ScriptPosition{2, 4}, ScriptPosition{2, 0}},
         {"x = 1;\u2028  y = );", ScriptPosition{1, 6}, ScriptPosition{1, 0}},

@@ -196,6 +196,21 @@ TEST_F(WebViewTest, ALostPageIsReplacedByAMessagePageThatNamesTheCauseAndOffersT
     EXPECT_TRUE(runUntil([&] { return topLevelCompleted(); }));
 }
 
+TEST_F(WebViewTest, APageThatTakesTooMuchMemoryIsEndedAndTheViewSaysItWasMemory)
+{
+    std::vector<PageLoss> losses;
+    view_.signalPageLost().connect([&](PageLoss cause, const std::string&) { losses.push_back(cause); });
+    // About 320 MiB a second, each block written to so that it is really taken; it stops at 3 GiB.
+    server_.serve("/greedy", "<!doctype html><title>greedy</title><script>const kept = []; let total = 0;"
+                             "const grow = () => { for (let i = 0; i < 2; ++i) { const block = new Uint8Array(16 << 20);"
+                             " block.fill(1); kept.push(block); total += 16; } if (total < 3072) setTimeout(grow, 100); };"
+                             "grow();</script>");
+    view_.Navigate(wide(server_.url("/greedy")));
+    ASSERT_TRUE(runUntil([&] { return !losses.empty() && showsMessagePage(); }, 60000));
+    EXPECT_EQ(losses, std::vector<PageLoss>{PageLoss::memoryLimit});
+    EXPECT_EQ(read("document.body.innerText.includes('" + pageLossDetail(PageLoss::memoryLimit) + "')"), "true");
+}
+
 TEST_F(WebViewTest, APagesDialogIsAWindowOverTheViewsWindowAndGoesWithItsPage)
 {
     server_.serve("/alert", "<!doctype html><title>alert</title><script>setTimeout(() => alert('from the page'), 0)</script>");

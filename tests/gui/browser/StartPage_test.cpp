@@ -68,8 +68,8 @@ TEST_F(StartPageTest, AClipboardWordLookedUpOnTheFirstActivationComesFirstAndWit
         ClipboardOwner owner(word);
         settings_.reset(new SettingsFile(
             "[Behavior]\nReadClipboard=1\nSearchOnFocus=1\nCallScript=0\n" + sitesSection({{"英和", server_.url("/ej?q=*")}})));
-        form_.reset(TMainFormUI::create());
-        MainFormUI = form_.get();
+        windows_.reset(new ProgramWindows(*settings_, {.showMain = false}));
+        form_ = &windows_->form();
         std::vector<std::string> started; // every load the view began, even one given up before it showed
         const gulong handler = g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, gpointer to) {
             if (e == WEBKIT_LOAD_STARTED)
@@ -84,9 +84,8 @@ TEST_F(StartPageTest, AClipboardWordLookedUpOnTheFirstActivationComesFirstAndWit
             EXPECT_EQ(started.front().find(ownPageUri("start")), std::string::npos) << "the start page came before the word";
         }
         g_signal_handler_disconnect(view(), handler);
-        form_.reset();
-        MainFormUI = nullptr;
-        Preferences::destroyInstance();
+        windows_.reset();
+        form_ = nullptr;
     }
 }
 

@@ -137,6 +137,11 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     shortcuts_.on(Command::SelectAll, [this] { selection.selectAll(); });
 
     navigation.signalResultPageShown().connect(sigc::mem_fun(*this, &TMainFormUI::ViewResultPageShown));
+    navigation.signalLookUpAgain().connect([this](const SearchRequest& request) {
+        Pages->setSelectedIndex(request.siteId);
+        wordBox.setText(request.word);
+        search();
+    });
     navigation.signalResultPageLoaded().connect(
         [this](const SearchRequest& request) { title_.shown(broker_.sites(), request); });
     statusLine.signalChanged().connect([this](const std::string& text) {

@@ -55,7 +55,14 @@ void NavigationHistory::goBack()
         if (!item || address == webkit_back_forward_list_item_get_uri(item) || (entry && entry->pushedByPage)
             || (entry && here && here->pushedByPage && entry->load == here->load))
             continue;
-        webkit_web_view_go_to_back_forward_list_item(view_, item);
+            webkit_web_view_go_to_back_forward_list_item(view_, item);
+        return;
+    }
+    // Only entries of the newest look-up's page are left: its predecessor was pushed out of the list.
+    if (here && here->load == latestLookUpLoad_ && lookUps_.size() >= 2) {
+        const SearchRequest previous = lookUps_[lookUps_.size() - 2];
+        lookUps_.resize(lookUps_.size() - 2); // the look-up again takes its place
+        lookUpAgain_.emit(previous);
         return;
     }
     if (webkit_web_view_can_go_back(view_))
@@ -109,6 +116,11 @@ void NavigationHistory::onLoadChanged(WebKitWebView* view, int event, Navigation
         if (std::exchange(self->loadingResult_, false)) {
             g_object_set_data_full(item, requestKey, new SearchRequest(self->pendingRequest_),
                 [](void* request) { delete static_cast<SearchRequest*>(request); });
+            constexpr std::size_t keptLookUps = 100;
+            if (self->lookUps_.size() == keptLookUps)
+                self->lookUps_.erase(self->lookUps_.begin());
+            self->lookUps_.push_back(self->pendingRequest_);
+            self->latestLookUpLoad_ = self->loads_;
             self->resultPageLoaded_.emit(self->pendingRequest_);
         } else if (const auto* request = static_cast<const SearchRequest*>(g_object_get_data(item, requestKey))) {
             const SearchRequest shown = *request;

@@ -35,6 +35,9 @@ public:
     sigc::signal<void(const SearchRequest&)>& signalResultPageShown() { return resultPageShown_; }
     // Raised whenever a result page has loaded, newly requested or from the history.
     sigc::signal<void(const SearchRequest&)>& signalResultPageLoaded() { return resultPageLoaded_; }
+    // Raised when going back should reach the previous look-up whose entry the view's list no longer holds (a page
+    // that pushed more entries than the list keeps): the window looks it up again.
+    sigc::signal<void(const SearchRequest&)>& signalLookUpAgain() { return lookUpAgain_; }
 
 private:
     void updateButtons();
@@ -61,7 +64,11 @@ private:
         bool pushedByPage;
     };
     std::vector<Entry> entries_;
+    // The look-ups whose result pages loaded, oldest first, with the load of the newest one.
+    std::vector<SearchRequest> lookUps_;
+    int latestLookUpLoad_ = -1;
     SearchRequest pendingRequest_;
     sigc::signal<void(const SearchRequest&)> resultPageShown_;
     sigc::signal<void(const SearchRequest&)> resultPageLoaded_;
+    sigc::signal<void(const SearchRequest&)> lookUpAgain_;
 };

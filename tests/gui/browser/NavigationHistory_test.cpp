@@ -29,6 +29,28 @@ TEST_F(NavigationHistoryTest, BackGoesToThePreviousLookUpPastTheEntriesAPagePush
     EXPECT_TRUE(waitForPage("/dict?q=apple")) << pageUri();
 }
 
+TEST_F(NavigationHistoryTest, BackReachesThePreviousLookUpThatAPagePushedOutOfTheList)
+{
+    server_.serve("/wiki/flood", "<!doctype html><title>flood</title><script>addEventListener('load', () => {"
+                                 " try { for (let i = 0; i < 150; ++i) history.pushState({}, '', '/wiki/flood?' + i); }"
+                                 " finally { fetch('/pushed'); } });</script>");
+    lookUpAndWait("apple");
+    form_->Pages->setSelectedIndex(1);
+    form_->WordEdit->get_entry()->set_text("flood");
+    form_->search();
+    ASSERT_TRUE(runUntil([&] {
+        const auto requests = server_.requests();
+        return !requests.empty() && requests.back() == "/pushed" && !webkit_web_view_is_loading(view());
+    }));
+    // WebKit lets a page push about 100 entries before it refuses more; with the page's own entry that is more
+    // than the list keeps, so the first look-up's entry is gone.
+    ASSERT_FALSE(webkit_back_forward_list_get_nth_item(webkit_web_view_get_back_forward_list(view()), -100));
+
+    pressKeys("alt+Left");
+    EXPECT_TRUE(waitForPage("/dict?q=apple")) << pageUri();
+    EXPECT_TRUE(runUntil([&] { return word() == "apple" && form_->Pages->selectedIndex() == 0; })) << word();
+}
+
 TEST_F(NavigationHistoryTest, BackAndForwardRestoreThePageItsWordAndItsTab)
 {
     EXPECT_FALSE(form_->BackButton->get_sensitive());

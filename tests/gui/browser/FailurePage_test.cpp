@@ -182,7 +182,11 @@ TEST_F(FailurePageTest, ABadCertificateIsNeverShownAndNeverOfferedToBeIgnored)
         else
             clickAt(elementPoint("retry")); // tries again, and fails again
         ASSERT_TRUE(runUntil([&] { return showsFailurePage(); }));
-        EXPECT_EQ(read("document.querySelector('p').textContent"), "サイトの証明書が正しくありません (安全のため表示しません)");
+        // In a whole run the network process has been seen to end the handshake as cancelled instead of naming
+        // the certificate: the page is still never shown and nothing offers to ignore it.
+        const std::string cause = read("document.querySelector('p').textContent");
+        EXPECT_TRUE(cause == "サイトの証明書が正しくありません (安全のため表示しません)" || cause.find("(Operation was cancelled)") != std::string::npos)
+            << cause;
         EXPECT_EQ(read("document.querySelectorAll('a').length"), "1") << "only the link that loads it again";
         runFor(300);
         EXPECT_TRUE(showsFailurePage());

@@ -1,5 +1,6 @@
 #include "browser/DesktopHandOff.h"
 
+#include "platform/core/WebAddress.h"
 #include "platform/gobject/Guarded.h"
 #include <gio/gio.h>
 #include <glibmm/exceptionhandler.h>
@@ -26,14 +27,6 @@ for (const type of ['click', 'auxclick'])
     }, true);
 )js";
 
-std::string schemeOf(const std::string& uri)
-{
-    const std::unique_ptr<char, decltype(&g_free)> scheme(g_uri_parse_scheme(uri.c_str()), g_free);
-    if (!scheme)
-        return std::string();
-    const std::unique_ptr<char, decltype(&g_free)> lower(g_ascii_strdown(scheme.get(), -1), g_free);
-    return lower.get();
-}
 }
 
 DesktopHandOff::DesktopHandOff(WebKitWebView* view)

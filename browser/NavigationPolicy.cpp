@@ -2,20 +2,13 @@
 
 #include "browser/DesktopHandOff.h"
 #include "browser/MessagePage.h"
+#include "platform/core/WebAddress.h"
 
 #include <webkit2/webkit2.h>
 
 #include <memory>
 
 namespace {
-std::string schemeOf(const std::string& uri)
-{
-    const std::unique_ptr<char, decltype(&g_free)> scheme(g_uri_parse_scheme(uri.c_str()), g_free);
-    if (!scheme)
-        return std::string();
-    const std::unique_ptr<char, decltype(&g_free)> lower(g_ascii_strdown(scheme.get(), -1), g_free);
-    return lower.get();
-}
 
 // Schemes that WebKit shows itself but that are no web page (or, for javascript:, no page at all).
 bool isLocalScheme(const std::string& scheme)

@@ -7,9 +7,13 @@
 #include "support/Desktop.h"
 
 #include <boost/scoped_ptr.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 
+class Preferences;
+class SearchBroker;
+class SiteCatalogue;
 class TMainFormUI;
 class TPrefFormUI;
 
@@ -33,6 +37,8 @@ public:
 
     TMainFormUI& form() { return *form_; }
     TPrefFormUI& pref() { return *pref_; }
+    // The settings store the windows were handed.
+    Preferences& store() { return *store_; }
     // Top-level page completions since the windows opened.
     int pagesShown() const { return pagesShown_; }
     // The settings file as it is now.
@@ -44,6 +50,9 @@ private:
     void open(const WindowOptions& options);
 
     boost::scoped_ptr<SettingsFile> ownSettings_;
+    std::unique_ptr<Preferences> store_;
+    std::unique_ptr<SiteCatalogue> sites_;
+    std::unique_ptr<SearchBroker> broker_;
     boost::scoped_ptr<TMainFormUI> form_;
     boost::scoped_ptr<TPrefFormUI> pref_;
     int pagesShown_ = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // The one way the tests open the program's windows: both made as the program makes them (error display, script
-// engine, the dialog's keys raising the application's shortcut event), the main window shown and active, the
-// application's activation come and gone, the focus in the word box; and closed in the program's own order:
-// the settings store first, then the dialog, then the main window, then the settings file.
+// engine, the settings store with its site catalogue and search broker handed to them, the dialog's keys raising
+// the application's shortcut event), the main window shown and active, the application's activation come and
+// gone, the focus in the word box; and closed in the program's own order: the catalogue and the settings store
+// first, then the dialog, then the main window, then the broker, then the settings file.
 #include "support/AppFixture.h"
 #include "support/Desktop.h"
 

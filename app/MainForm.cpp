@@ -5,6 +5,7 @@
 #include "app/HistoryForm.h"
 #include "app/PrefForm.h"
 #include "platform/dragdrop/DragDrop.h"
+#include "search/SiteCatalogue.h"
 #include "settings/Preferences.h"
 
 #include <gdkmm/pixbuf.h>
@@ -23,14 +24,15 @@ GDBusConnection* sessionBus()
 }
 }
 
-TMainFormUI* TMainFormUI::create()
+TMainFormUI* TMainFormUI::create(Preferences& preferences, SiteCatalogue& sites, SearchBroker& broker)
 {
     loadFormResources();
     auto builder = Gtk::Builder::create_from_resource("/org/wordlark/MainForm.ui");
-    return derivedWidgetOf<TMainFormUI>(builder, "MainForm");
+    return derivedWidgetOf<TMainFormUI>(builder, "MainForm", preferences, sites, broker);
 }
 
-TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder)
+TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder, Preferences& preferences,
+    SiteCatalogue& sites, SearchBroker& broker)
     : Gtk::Window(object),
       Pages(derivedWidgetOf<TabControl>(builder, "Pages")),
       RecordStatusBar(widgetOf<Gtk::Statusbar>(builder, "RecordStatusBar")),
@@ -39,11 +41,10 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       HistoryButton(widgetOf<Gtk::Button>(builder, "HistoryButton")),
       BackButton(widgetOf<Gtk::Button>(builder, "BackButton")),
       ForwardButton(widgetOf<Gtk::Button>(builder, "ForwardButton")),
-      sites(Preferences::instance().file(), Preferences::instance().scriptFolders()),
       View(new WebView(*widgetOf<Gtk::Box>(builder, "View"), webContext.get(), &WebContext::isOwnPage)),
       Events(new AppEvents),
       navigation(View->webView(), *BackButton, *ForwardButton),
-      zoom(View->webView(), sites),
+      zoom(View->webView(), sites, preferences),
       findBar(*Pages, 1, View->webView()), // under the tab strip
       statusLine(View->webView(), [this] { return selectedSiteName(); }),
       desktopHandOff(View->webView()),
@@ -53,15 +54,17 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       failurePage(View->webView(), [this] { return selectedSiteName(); }),
       startPage(View->webView()),
       wordBox(*WordEdit),
-      clipboardLookUp(*this, wordBox, [this] { search(); }),
+      clipboardLookUp(*this, wordBox, preferences, [this] { search(); }),
       memory(View->webView(), LookUpMemory::Options{HistoryStore::defaultPath(), OfflineCopies::defaultFolder(),
-          [] { return Preferences::instance().keepHistory(); },
-          [] { return std::uint64_t(Preferences::instance().offlinePagesMiB()) << 20; }}),
+          [&store = preferences] { return store.keepHistory(); },
+          [&store = preferences] { return std::uint64_t(store.offlinePagesMiB()) << 20; }}),
       offlineBar(*Pages, 1, View->webView()), // above the find bar
-      broker_(View.get(), sites.sites()),
-      acceptor_(GTK_WIDGET(gobj()), *View),
-      scriptOnLoad_(*View, broker_, [this] { return Pages->selectedIndex(); }),
-      close_(*this, [this] { scriptOnLoad_.stop(); }), // a run waiting for its page ends now, with no box
+      preferences_(preferences),
+      sites_(sites),
+      broker_(broker),
+      acceptor_(GTK_WIDGET(gobj()), *View, preferences),
+      scriptOnLoad_(*View, broker, preferences, [this] { return Pages->selectedIndex(); }),
+      close_(*this, preferences, [this] { scriptOnLoad_.stop(); }), // a run waiting for its page ends now, with no box
       downloads_(View->webView()),
       navigationPolicy_(View->webView(), desktopHandOff),
       permissions_(View->webView()),
@@ -79,11 +82,12 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       focusRing_(View->webView()),
       scaledLayout_(*this),
       desktopColorScheme_(sessionBus()),
-      colorScheme_(desktopColorScheme_, ColorSchemeChoice(Preferences::instance().colorScheme())),
+      colorScheme_(desktopColorScheme_, ColorSchemeChoice(preferences.colorScheme())),
       sitePage_(View->webView()),
       shortcuts_(*Events, *this, [this] { return Pages->count(); },
           [this] { return gtk_widget_has_focus(GTK_WIDGET(View->webView())) != FALSE; })
 {
+    broker_.setBrowser(View.get());
     desktopColorScheme_.start();
     routeWebViewDrops(View->webView(), View->dropState());
     // A PNG rendered from app/wordlark.svg: loading the SVG itself would pull in librsvg, about 6 MiB, at start.
@@ -94,7 +98,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     RecordStatusBar->get_message_area()->set_margin_bottom(2);
     // On the content: on Wayland the window's own request would take in the shadow of its client-side frame.
     get_child()->set_size_request(400, -1);
-    WindowClose::restoreSize(*this);
+    close_.restoreSize();
     makeTabs();
 
     signal_show().connect(sigc::mem_fun(*this, &TMainFormUI::FormShow));
@@ -164,7 +168,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
         broker_.forgetLastRequest(); // a request whose page never arrived may be sent again
     });
     selection.signalDoubleClick().connect([this](const std::string& text) {
-        if (Preferences::instance().lookUpOnDoubleClick())
+        if (preferences_.lookUpOnDoubleClick())
             lookUp(text);
     });
 }
@@ -197,7 +201,7 @@ void TMainFormUI::FormShow()
     acceptor_.registerDropTarget();
     // The window's first activation may look up the clipboard's word at once: the start page then waits for that
     // run rather than load first and give way to the word's page while the web process is still starting.
-    if (Preferences::instance().readClipboard() && Preferences::instance().searchOnFocus())
+    if (preferences_.readClipboard() && preferences_.searchOnFocus())
         return;
     showStartPage();
 }
@@ -208,8 +212,8 @@ void TMainFormUI::showStartPage()
         StartPageContent content;
         for (const Site& site : broker_.sites())
             content.sites.push_back({site.name(), tabKeyName(site.id())});
-        content.settingsPath = Preferences::instance().fileName();
-        content.readsClipboard = Preferences::instance().readClipboard();
+        content.settingsPath = preferences_.fileName();
+        content.readsClipboard = preferences_.readClipboard();
         return content;
     });
 }
@@ -252,7 +256,7 @@ void TMainFormUI::PrefButtonClick()
     PrefFormUI->showModal(*this);
     saved.disconnect();
     tried.disconnect();
-    colorScheme_.setChoice(ColorSchemeChoice(Preferences::instance().colorScheme()));
+    colorScheme_.setChoice(ColorSchemeChoice(preferences_.colorScheme()));
 }
 
 void TMainFormUI::ViewResultPageShown(const SearchRequest& request)
@@ -286,7 +290,7 @@ void TMainFormUI::makeTabs()
 void TMainFormUI::sitesChanged()
 {
     const int selected = Pages->selectedIndex();
-    sites.reload();
+    sites_.reload();
     Pages->removeAllTabs();
     makeTabs();
     Pages->setSelectedIndex(std::clamp(selected, 0, Pages->count() - 1));

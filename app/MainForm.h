@@ -37,7 +37,6 @@
 #include "platform/desktop/DesktopColorScheme.h"
 #include "platform/desktop/WindowColorScheme.h"
 #include "search/SearchBroker.h"
-#include "search/SiteCatalogue.h"
 
 #include <boost/scoped_ptr.hpp>
 #include <gtkmm/builder.h>
@@ -48,12 +47,17 @@
 #include <memory>
 #include <string>
 
+class Preferences;
+class SiteCatalogue;
+
 // The main window: the word box with its history, the settings button, one tab per site and the web view.
 class TMainFormUI : public Gtk::Window {
 public:
-    // Builds the window from its form description; the caller owns it.
-    static TMainFormUI* create();
-    TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder);
+    // Builds the window from its form description; the caller owns it. preferences, sites and broker are borrowed
+    // (app/WordlarkWindows makes them); the window hands the broker its view.
+    static TMainFormUI* create(Preferences& preferences, SiteCatalogue& sites, SearchBroker& broker);
+    TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder, Preferences& preferences,
+        SiteCatalogue& sites, SearchBroker& broker);
     ~TMainFormUI() override;
 
     // Searches the word box's whole text on the selected tab.
@@ -69,7 +73,6 @@ public:
     Gtk::Button* HistoryButton;
     Gtk::Button* BackButton;
     Gtk::Button* ForwardButton;
-    SiteCatalogue sites; // the settings file's [Sites]
     WebContext webContext; // the view's: data folders, sandbox, the program's own pages
     boost::scoped_ptr<WebView> View;
     boost::scoped_ptr<AppEvents> Events;
@@ -113,7 +116,9 @@ private:
     // The site editor's "試す": the word box's word on a site not (yet) in the list.
     void trySite(const Site& site);
 
-    SearchBroker broker_;
+    Preferences& preferences_;
+    SiteCatalogue& sites_; // the settings file's [Sites]
+    SearchBroker& broker_;
     DropAcceptor acceptor_;
     SiteScriptOnLoad scriptOnLoad_;
     WindowClose close_;

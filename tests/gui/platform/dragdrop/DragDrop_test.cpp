@@ -103,7 +103,6 @@ protected:
     {
         host_.reset();
         gtk_widget_destroy(window_);
-        Preferences::destroyInstance();
     }
 
     void setRegisterAsDropTarget(bool registered) override { host_->drops().setTakesDrops(registered); }
@@ -145,6 +144,7 @@ protected:
     }
 
     SettingsFile settings_{"[Behavior]\nSearchOnDragEnter=1\n"};
+    const Preferences store_{SettingsFile::path()};
     TestServer server_;
     GtkWidget* window_;
     GtkWidget* wordBox_;
@@ -204,7 +204,7 @@ TEST_F(DropWindowTest, ADraggedFileEntersWithoutText)
 // from a view told to take drops.
 TEST_F(DropWindowTest, AttachedPageHandsItsDropsToTheAcceptor)
 {
-    DropAcceptor acceptor(window_, *this);
+    DropAcceptor acceptor(window_, *this, store_);
     acceptor.signalLookUp().connect([this](const std::string& text) { lookedUp_.push_back(text); });
     acceptor.registerDropTarget();
     showWithPage();

@@ -1,6 +1,7 @@
 #include "browser/NavigationHistory.h"
 
-#include <glibmm/exceptionhandler.h>
+#include "platform/gobject/Guarded.h"
+
 #include <gtkmm/button.h>
 #include <webkit2/webkit2.h>
 
@@ -112,8 +113,7 @@ void NavigationHistory::onLoadChanged(WebKitWebView* view, int event, Navigation
     if (!item)
         return;
     Entry* entry = self->entryOf(item);
-    // An error must not unwind through WebKit's C frames.
-    try {
+    guarded([&] {
         if (std::exchange(self->loadingResult_, false)) {
             if (!entry) // an entry the list had before it told of its changes
                 entry = &self->entries_.emplace_back(Entry{GObjectRef<WebKitBackForwardListItem>::share(item), self->loads_, false, {}});
@@ -129,9 +129,7 @@ void NavigationHistory::onLoadChanged(WebKitWebView* view, int event, Navigation
             self->resultPageShown_.emit(shown);
             self->resultPageLoaded_.emit(shown);
         }
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
+    });
 }
 
 int NavigationHistory::onButtonPress(WebKitWebView*, GdkEventButton* event, NavigationHistory* self)

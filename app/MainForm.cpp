@@ -8,6 +8,7 @@
 #include "settings/Preferences.h"
 
 #include <gdkmm/pixbuf.h>
+#include <gtkmm/box.h>
 #include <gtkmm/fixed.h>
 #include <gio/gio.h>
 #include <memory>
@@ -15,6 +16,16 @@
 TMainFormUI* MainFormUI = nullptr;
 
 namespace {
+// Moves the view's widget from its holder into its place in the form.
+void moveInto(Gtk::Container& place, WebKitWebView* view)
+{
+    GtkWidget* widget = GTK_WIDGET(view);
+    g_object_ref(widget);
+    gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(widget)), widget);
+    gtk_container_add(place.gobj(), widget);
+    g_object_unref(widget);
+}
+
 // The application's connection, made as it registered: no new round trip. Null without one (tests of the window).
 GDBusConnection* sessionBus()
 {
@@ -25,12 +36,21 @@ GDBusConnection* sessionBus()
 
 TMainFormUI* TMainFormUI::create()
 {
+    // The web process's start is the longest step to the first page, and it holds this thread while the sandbox
+    // comes up: the view that starts it is made first, in a holder, and the form is built around it afterwards.
+    auto context = std::make_unique<WebContext>();
+    Gtk::Box holder;
+    auto view = std::make_unique<WebView>(holder, context->get(), &WebContext::isOwnPage);
     loadFormResources();
     auto builder = Gtk::Builder::create_from_resource("/org/wordlark/MainForm.ui");
-    return derivedWidgetOf<TMainFormUI>(builder, "MainForm");
+    TMainFormUI* form = nullptr;
+    builder->get_widget_derived("MainForm", form, std::move(context), std::move(view));
+    WL_ASSERT(form != nullptr);
+    return form;
 }
 
-TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder)
+TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder,
+    std::unique_ptr<WebContext> context, std::unique_ptr<WebView> view)
     : Gtk::Window(object),
       Pages(derivedWidgetOf<TabControl>(builder, "Pages")),
       RecordStatusBar(widgetOf<Gtk::Statusbar>(builder, "RecordStatusBar")),
@@ -40,7 +60,8 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       BackButton(widgetOf<Gtk::Button>(builder, "BackButton")),
       ForwardButton(widgetOf<Gtk::Button>(builder, "ForwardButton")),
       sites(Preferences::instance().file(), Preferences::instance().scriptFolders()),
-      View(new WebView(*widgetOf<Gtk::Box>(builder, "View"), webContext.get(), &WebContext::isOwnPage)),
+      webContext(std::move(context)),
+      View((moveInto(*widgetOf<Gtk::Box>(builder, "View"), view->webView()), view.release())),
       Events(new AppEvents),
       navigation(View->webView(), *BackButton, *ForwardButton),
       zoom(View->webView(), sites),

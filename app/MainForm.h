@@ -53,7 +53,8 @@ class TMainFormUI : public Gtk::Window {
 public:
     // Builds the window from its form description; the caller owns it.
     static TMainFormUI* create();
-    TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder);
+    TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder,
+        std::unique_ptr<WebContext> context, std::unique_ptr<WebView> view);
     ~TMainFormUI() override;
 
     // Searches the word box's whole text on the selected tab.
@@ -70,7 +71,7 @@ public:
     Gtk::Button* BackButton;
     Gtk::Button* ForwardButton;
     SiteCatalogue sites; // the settings file's [Sites]
-    WebContext webContext; // the view's: data folders, sandbox, the program's own pages
+    std::unique_ptr<WebContext> webContext; // the view's: data folders, sandbox, the program's own pages
     boost::scoped_ptr<WebView> View;
     boost::scoped_ptr<AppEvents> Events;
 

@@ -20,8 +20,9 @@ bool keyboardGrabbedHere(Gtk::Window& window)
 }
 }
 
-ClipboardLookUp::ClipboardLookUp(Gtk::Window& window, WordBox& wordBox, std::function<void()> search)
-    : window_(window), wordBox_(wordBox), search_(std::move(search)), hold_(window),
+ClipboardLookUp::ClipboardLookUp(
+    Gtk::Window& window, WordBox& wordBox, const Preferences& preferences, std::function<void()> search)
+    : window_(window), wordBox_(wordBox), preferences_(preferences), search_(std::move(search)), hold_(window),
       handed_(window, wordBox.entry(), [this](const std::string& text) {
           if (wordBox_.acceptLetters(text))
               search_();
@@ -66,7 +67,7 @@ void ClipboardLookUp::run()
     bool taken = false;
     // A selection handed over while the window was elsewhere is read now, before the word box takes the focus
     // and with it the primary selection; it stands in for the clipboard's word.
-    if (!handed_.runPending() && Preferences::instance().readClipboard() && !hold_.holding()) {
+    if (!handed_.runPending() && preferences_.readClipboard() && !hold_.holding()) {
         const std::string text = selectionWord(Clipboard::Selection::Clipboard);
         markStart("clipboard answered");
         taken = wordBox_.acceptLetters(text);
@@ -74,7 +75,7 @@ void ClipboardLookUp::run()
     // When the focus was elsewhere, the word box's focus-in runs this routine again in here; the broker drops
     // the outer run's repeated search.
     wordBox_.entry().grab_focus();
-    if (taken && Preferences::instance().searchOnFocus())
+    if (taken && preferences_.searchOnFocus())
         search_();
     ran_.emit();
 }

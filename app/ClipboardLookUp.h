@@ -14,12 +14,14 @@
 namespace Gtk {
 class Window;
 }
+class Preferences;
 class WordBox;
 
 class ClipboardLookUp {
 public:
     // Runs on the window's activation and on the word box's focus-in; search: searches the word box's text.
-    ClipboardLookUp(Gtk::Window& window, WordBox& wordBox, std::function<void()> search);
+    // preferences: the clipboard switches, read at each run; borrowed.
+    ClipboardLookUp(Gtk::Window& window, WordBox& wordBox, const Preferences& preferences, std::function<void()> search);
     ~ClipboardLookUp();
     ClipboardLookUp(const ClipboardLookUp&) = delete;
     ClipboardLookUp& operator=(const ClipboardLookUp&) = delete;
@@ -42,6 +44,7 @@ private:
 
     Gtk::Window& window_;
     WordBox& wordBox_;
+    const Preferences& preferences_;
     std::function<void()> search_;
     ClipboardHold hold_;
     HandedSelection handed_;

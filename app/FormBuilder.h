@@ -4,6 +4,8 @@
 
 #include <gtkmm/builder.h>
 
+#include <utility>
+
 template <class Widget>
 Widget* widgetOf(const Glib::RefPtr<Gtk::Builder>& builder, const char* id)
 {
@@ -13,11 +15,12 @@ Widget* widgetOf(const Glib::RefPtr<Gtk::Builder>& builder, const char* id)
     return widget;
 }
 
-template <class Widget>
-Widget* derivedWidgetOf(const Glib::RefPtr<Gtk::Builder>& builder, const char* id)
+// args: what the derived class's constructor takes after the builder.
+template <class Widget, class... Args>
+Widget* derivedWidgetOf(const Glib::RefPtr<Gtk::Builder>& builder, const char* id, Args&&... args)
 {
     Widget* widget = nullptr;
-    builder->get_widget_derived(id, widget);
+    builder->get_widget_derived(id, widget, std::forward<Args>(args)...);
     WL_ASSERT(widget != nullptr);
     return widget;
 }

@@ -5,10 +5,10 @@
 #include "app/HistoryForm.h"
 #include "app/PrefForm.h"
 #include "platform/dragdrop/DragDrop.h"
+#include "search/SiteCatalogue.h"
 #include "settings/Preferences.h"
 
 #include <gdkmm/pixbuf.h>
-#include <gtkmm/box.h>
 #include <gtkmm/fixed.h>
 #include <gio/gio.h>
 #include <memory>
@@ -34,23 +34,22 @@ GDBusConnection* sessionBus()
 }
 }
 
-TMainFormUI* TMainFormUI::create()
+TMainFormUI::StartedView TMainFormUI::startView()
 {
-    // The web process's start is the longest step to the first page, and it holds this thread while the sandbox
-    // comes up: the view that starts it is made first, in a holder, and the form is built around it afterwards.
-    auto context = std::make_unique<WebContext>();
-    Gtk::Box holder;
-    auto view = std::make_unique<WebView>(holder, context->get(), &WebContext::isOwnPage);
-    loadFormResources();
-    auto builder = Gtk::Builder::create_from_resource("/org/wordlark/MainForm.ui");
-    TMainFormUI* form = nullptr;
-    builder->get_widget_derived("MainForm", form, std::move(context), std::move(view));
-    WL_ASSERT(form != nullptr);
-    return form;
+    StartedView started{std::make_unique<WebContext>(), std::make_unique<Gtk::Box>(), nullptr};
+    started.view = std::make_unique<WebView>(*started.holder, started.context->get(), &WebContext::isOwnPage);
+    return started;
 }
 
-TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder,
-    std::unique_ptr<WebContext> context, std::unique_ptr<WebView> view)
+TMainFormUI* TMainFormUI::create(Preferences& preferences, SiteCatalogue& sites, SearchBroker& broker, StartedView view)
+{
+    loadFormResources();
+    auto builder = Gtk::Builder::create_from_resource("/org/wordlark/MainForm.ui");
+    return derivedWidgetOf<TMainFormUI>(builder, "MainForm", preferences, sites, broker, std::move(view));
+}
+
+TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder, Preferences& preferences,
+    SiteCatalogue& sites, SearchBroker& broker, StartedView view)
     : Gtk::Window(object),
       Pages(derivedWidgetOf<TabControl>(builder, "Pages")),
       RecordStatusBar(widgetOf<Gtk::Statusbar>(builder, "RecordStatusBar")),
@@ -59,12 +58,11 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       HistoryButton(widgetOf<Gtk::Button>(builder, "HistoryButton")),
       BackButton(widgetOf<Gtk::Button>(builder, "BackButton")),
       ForwardButton(widgetOf<Gtk::Button>(builder, "ForwardButton")),
-      sites(Preferences::instance().file(), Preferences::instance().scriptFolders()),
-      webContext(std::move(context)),
-      View((moveInto(*widgetOf<Gtk::Box>(builder, "View"), view->webView()), view.release())),
+      webContext(std::move(view.context)),
+      View((moveInto(*widgetOf<Gtk::Box>(builder, "View"), view.view->webView()), view.view.release())),
       Events(new AppEvents),
       navigation(View->webView(), *BackButton, *ForwardButton),
-      zoom(View->webView(), sites),
+      zoom(View->webView(), sites, preferences),
       findBar(*Pages, 1, View->webView()), // under the tab strip
       statusLine(View->webView(), [this] { return selectedSiteName(); }),
       desktopHandOff(View->webView()),
@@ -74,15 +72,17 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       failurePage(View->webView(), [this] { return selectedSiteName(); }),
       startPage(View->webView()),
       wordBox(*WordEdit),
-      clipboardLookUp(*this, wordBox, [this] { search(); }),
+      clipboardLookUp(*this, wordBox, preferences, [this] { search(); }),
       memory(View->webView(), LookUpMemory::Options{HistoryStore::defaultPath(), OfflineCopies::defaultFolder(),
-          [] { return Preferences::instance().keepHistory(); },
-          [] { return std::uint64_t(Preferences::instance().offlinePagesMiB()) << 20; }}),
+          [&store = preferences] { return store.keepHistory(); },
+          [&store = preferences] { return std::uint64_t(store.offlinePagesMiB()) << 20; }}),
       offlineBar(*Pages, 1, View->webView()), // above the find bar
-      broker_(View.get(), sites.sites()),
-      acceptor_(GTK_WIDGET(gobj()), *View),
-      scriptOnLoad_(*View, broker_, [this] { return Pages->selectedIndex(); }),
-      close_(*this, [this] { scriptOnLoad_.stop(); }), // a run waiting for its page ends now, with no box
+      preferences_(preferences),
+      sites_(sites),
+      broker_(broker),
+      acceptor_(GTK_WIDGET(gobj()), *View, preferences),
+      scriptOnLoad_(*View, broker, preferences, [this] { return Pages->selectedIndex(); }),
+      close_(*this, preferences, [this] { scriptOnLoad_.stop(); }), // a run waiting for its page ends now, with no box
       downloads_(View->webView()),
       navigationPolicy_(View->webView(), desktopHandOff),
       permissions_(View->webView()),
@@ -100,11 +100,12 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       focusRing_(View->webView()),
       scaledLayout_(*this),
       desktopColorScheme_(sessionBus()),
-      colorScheme_(desktopColorScheme_, ColorSchemeChoice(Preferences::instance().colorScheme())),
+      colorScheme_(desktopColorScheme_, ColorSchemeChoice(preferences.colorScheme())),
       sitePage_(View->webView()),
       shortcuts_(*Events, *this, [this] { return Pages->count(); },
           [this] { return gtk_widget_has_focus(GTK_WIDGET(View->webView())) != FALSE; })
 {
+    broker_.setBrowser(View.get());
     desktopColorScheme_.start();
     routeWebViewDrops(View->webView());
     // A PNG rendered from app/wordlark.svg: loading the SVG itself would pull in librsvg, about 6 MiB, at start.
@@ -115,7 +116,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
     RecordStatusBar->get_message_area()->set_margin_bottom(2);
     // On the content: on Wayland the window's own request would take in the shadow of its client-side frame.
     get_child()->set_size_request(400, -1);
-    WindowClose::restoreSize(*this);
+    close_.restoreSize();
     makeTabs();
 
     signal_show().connect(sigc::mem_fun(*this, &TMainFormUI::FormShow));
@@ -185,7 +186,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
         broker_.forgetLastRequest(); // a request whose page never arrived may be sent again
     });
     selection.signalDoubleClick().connect([this](const std::string& text) {
-        if (Preferences::instance().lookUpOnDoubleClick())
+        if (preferences_.lookUpOnDoubleClick())
             lookUp(text);
     });
 }
@@ -218,7 +219,7 @@ void TMainFormUI::FormShow()
     acceptor_.registerDropTarget();
     // The window's first activation may look up the clipboard's word at once: the start page then waits for that
     // run rather than load first and give way to the word's page while the web process is still starting.
-    if (Preferences::instance().readClipboard() && Preferences::instance().searchOnFocus())
+    if (preferences_.readClipboard() && preferences_.searchOnFocus())
         return;
     showStartPage();
 }
@@ -229,8 +230,8 @@ void TMainFormUI::showStartPage()
         StartPageContent content;
         for (const Site& site : broker_.sites())
             content.sites.push_back({site.name(), tabKeyName(site.id())});
-        content.settingsPath = Preferences::instance().fileName();
-        content.readsClipboard = Preferences::instance().readClipboard();
+        content.settingsPath = preferences_.fileName();
+        content.readsClipboard = preferences_.readClipboard();
         return content;
     });
 }
@@ -273,7 +274,7 @@ void TMainFormUI::PrefButtonClick()
     PrefFormUI->showModal(*this);
     saved.disconnect();
     tried.disconnect();
-    colorScheme_.setChoice(ColorSchemeChoice(Preferences::instance().colorScheme()));
+    colorScheme_.setChoice(ColorSchemeChoice(preferences_.colorScheme()));
 }
 
 void TMainFormUI::ViewResultPageShown(const SearchRequest& request)
@@ -307,7 +308,7 @@ void TMainFormUI::makeTabs()
 void TMainFormUI::sitesChanged()
 {
     const int selected = Pages->selectedIndex();
-    sites.reload();
+    sites_.reload();
     Pages->removeAllTabs();
     makeTabs();
     Pages->setSelectedIndex(std::clamp(selected, 0, Pages->count() - 1));

@@ -37,9 +37,9 @@
 #include "platform/desktop/DesktopColorScheme.h"
 #include "platform/desktop/WindowColorScheme.h"
 #include "search/SearchBroker.h"
-#include "search/SiteCatalogue.h"
 
 #include <boost/scoped_ptr.hpp>
+#include <gtkmm/box.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
@@ -48,13 +48,26 @@
 #include <memory>
 #include <string>
 
+class Preferences;
+class SiteCatalogue;
+
 // The main window: the word box with its history, the settings button, one tab per site and the web view.
 class TMainFormUI : public Gtk::Window {
 public:
-    // Builds the window from its form description; the caller owns it.
-    static TMainFormUI* create();
-    TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder,
-        std::unique_ptr<WebContext> context, std::unique_ptr<WebView> view);
+    // The web view and its context, made before the rest of the window: making the view starts the web process,
+    // the longest step to the first page, and holds this thread while the process's sandbox comes up.
+    struct StartedView {
+        std::unique_ptr<WebContext> context;
+        std::unique_ptr<Gtk::Box> holder; // the view's place until the form has its own
+        std::unique_ptr<WebView> view;
+    };
+    static StartedView startView();
+    // Builds the window from its form description around view; the caller owns it. preferences, sites and broker are
+    // borrowed (app/WordlarkWindows makes them); the window hands the broker its view.
+    static TMainFormUI* create(
+        Preferences& preferences, SiteCatalogue& sites, SearchBroker& broker, StartedView view = startView());
+    TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder, Preferences& preferences,
+        SiteCatalogue& sites, SearchBroker& broker, StartedView view);
     ~TMainFormUI() override;
 
     // Searches the word box's whole text on the selected tab.
@@ -70,7 +83,6 @@ public:
     Gtk::Button* HistoryButton;
     Gtk::Button* BackButton;
     Gtk::Button* ForwardButton;
-    SiteCatalogue sites; // the settings file's [Sites]
     std::unique_ptr<WebContext> webContext; // the view's: data folders, sandbox, the program's own pages
     boost::scoped_ptr<WebView> View;
     boost::scoped_ptr<AppEvents> Events;
@@ -114,7 +126,9 @@ private:
     // The site editor's "試す": the word box's word on a site not (yet) in the list.
     void trySite(const Site& site);
 
-    SearchBroker broker_;
+    Preferences& preferences_;
+    SiteCatalogue& sites_; // the settings file's [Sites]
+    SearchBroker& broker_;
     DropAcceptor acceptor_;
     SiteScriptOnLoad scriptOnLoad_;
     WindowClose close_;

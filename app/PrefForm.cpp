@@ -2,7 +2,6 @@
 
 #include "app/FormBuilder.h"
 #include "app/FormResources.h"
-#include "platform/core/Assert.h"
 #include "settings/Preferences.h"
 
 #include <glibmm/main.h>
@@ -10,17 +9,14 @@
 
 TPrefFormUI* PrefFormUI = nullptr;
 
-TPrefFormUI* TPrefFormUI::create()
+TPrefFormUI* TPrefFormUI::create(Preferences& preferences)
 {
     loadFormResources();
     auto builder = Gtk::Builder::create_from_resource("/org/wordlark/PrefForm.ui");
-    TPrefFormUI* form = nullptr;
-    builder->get_widget_derived("PrefForm", form);
-    WL_ASSERT(form != nullptr);
-    return form;
+    return derivedWidgetOf<TPrefFormUI>(builder, "PrefForm", preferences);
 }
 
-TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder)
+TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder, Preferences& preferences)
     : Gtk::Window(object),
       GroupBox1(widgetOf<Gtk::Frame>(builder, "GroupBox1")),
       OKButton(widgetOf<Gtk::Button>(builder, "OKButton")),
@@ -36,6 +32,7 @@ TPrefFormUI::TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       ShortcutKeyLabel(widgetOf<Gtk::Label>(builder, "ShortcutKeyLabel")),
       ShortcutKeyButton(widgetOf<Gtk::Button>(builder, "ShortcutKeyButton")),
       ShortcutKey(*this, *ShortcutKeyLabel, *ShortcutKeyButton),
+      preferences_(preferences),
       focusOrder_(*widgetOf<Gtk::Fixed>(builder, "GroupBox1Area"),
           {OKButton, CancelButton, ReadClipboardCheck, SearchOnFocusCheck, SearchOnDragEnterCheck, CallScriptCheck,
               LookUpOnDoubleClickCheck, KeepHistoryCheck, ColorSchemeCombo, EditSitesButton, ShortcutKeyButton}),
@@ -75,14 +72,13 @@ void TPrefFormUI::showModal(Gtk::Window& owner)
 
 void TPrefFormUI::FormShow()
 {
-    const Preferences& preferences = Preferences::instance();
-    ReadClipboardCheck->set_active(preferences.readClipboard());
-    SearchOnFocusCheck->set_active(preferences.searchOnFocus());
-    SearchOnDragEnterCheck->set_active(preferences.searchOnDragEnter());
-    CallScriptCheck->set_active(preferences.callScript());
-    LookUpOnDoubleClickCheck->set_active(preferences.lookUpOnDoubleClick());
-    KeepHistoryCheck->set_active(preferences.keepHistory());
-    ColorSchemeCombo->set_active(preferences.colorScheme());
+    ReadClipboardCheck->set_active(preferences_.readClipboard());
+    SearchOnFocusCheck->set_active(preferences_.searchOnFocus());
+    SearchOnDragEnterCheck->set_active(preferences_.searchOnDragEnter());
+    CallScriptCheck->set_active(preferences_.callScript());
+    LookUpOnDoubleClickCheck->set_active(preferences_.lookUpOnDoubleClick());
+    KeepHistoryCheck->set_active(preferences_.keepHistory());
+    ColorSchemeCombo->set_active(preferences_.colorScheme());
     ShortcutKey.refresh();
 }
 
@@ -98,16 +94,15 @@ void TPrefFormUI::ReadClipboardCheckClick()
 
 void TPrefFormUI::OKButtonClick()
 {
-    Preferences& preferences = Preferences::instance();
-    preferences.setReadClipboard(ReadClipboardCheck->get_active());
-    preferences.setSearchOnFocus(SearchOnFocusCheck->get_active());
-    preferences.setSearchOnDragEnter(SearchOnDragEnterCheck->get_active());
-    preferences.setCallScript(CallScriptCheck->get_active());
-    preferences.setLookUpOnDoubleClick(LookUpOnDoubleClickCheck->get_active());
-    preferences.setKeepHistory(KeepHistoryCheck->get_active());
+    preferences_.setReadClipboard(ReadClipboardCheck->get_active());
+    preferences_.setSearchOnFocus(SearchOnFocusCheck->get_active());
+    preferences_.setSearchOnDragEnter(SearchOnDragEnterCheck->get_active());
+    preferences_.setCallScript(CallScriptCheck->get_active());
+    preferences_.setLookUpOnDoubleClick(LookUpOnDoubleClickCheck->get_active());
+    preferences_.setKeepHistory(KeepHistoryCheck->get_active());
     // A key the file may not have yet: written only when the choice changed.
-    if (ColorSchemeCombo->get_active_row_number() != preferences.colorScheme())
-        preferences.setColorScheme(ColorSchemeCombo->get_active_row_number());
+    if (ColorSchemeCombo->get_active_row_number() != preferences_.colorScheme())
+        preferences_.setColorScheme(ColorSchemeCombo->get_active_row_number());
     hide();
 }
 
@@ -116,11 +111,11 @@ void TPrefFormUI::CancelButtonClick() { hide(); }
 void TPrefFormUI::EditSitesButtonClick()
 {
     if (!siteEditor_) {
-        siteEditor_.reset(SiteEditor::create());
+        siteEditor_.reset(SiteEditor::create(preferences_));
         siteEditor_->signalSaved().connect([this] { sitesSaved_.emit(); });
         siteEditor_->signalTry().connect([this](const Site& site) { trySite_.emit(site); });
     }
-    siteEditor_->edit(Preferences::instance().fileName(), *this);
+    siteEditor_->edit(*this);
 }
 
 bool TPrefFormUI::onDeleteEvent(GdkEventAny*)

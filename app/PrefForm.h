@@ -14,12 +14,15 @@
 
 #include <memory>
 
+class Preferences;
+
 // The settings dialog: the behaviour switches, stored when the user confirms them.
 class TPrefFormUI : public Gtk::Window {
 public:
-    // Builds the dialog, hidden, from its form description; the caller owns it.
-    static TPrefFormUI* create();
-    TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder);
+    // Builds the dialog, hidden, from its form description; the caller owns it. preferences: the switches it shows
+    // and stores; borrowed.
+    static TPrefFormUI* create(Preferences& preferences);
+    TPrefFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder, Preferences& preferences);
 
     // Shows the dialog over owner and returns once it is hidden again; other events go on meanwhile.
     void showModal(Gtk::Window& owner);
@@ -56,6 +59,7 @@ private:
     void EditSitesButtonClick();
     bool onDeleteEvent(GdkEventAny* event);
 
+    Preferences& preferences_;
     FocusOrder focusOrder_;
     std::unique_ptr<SiteEditor> siteEditor_;
     sigc::signal<void()> sitesSaved_;

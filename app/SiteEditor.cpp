@@ -12,14 +12,15 @@
 
 #include <atk/atk.h>
 
-SiteEditor* SiteEditor::create()
+SiteEditor* SiteEditor::create(const Preferences& preferences)
 {
     loadFormResources();
     auto builder = Gtk::Builder::create_from_resource("/org/wordlark/SiteEditor.ui");
-    return derivedWidgetOf<SiteEditor>(builder, "SiteEditor");
+    return derivedWidgetOf<SiteEditor>(builder, "SiteEditor", preferences);
 }
 
-SiteEditor::SiteEditor(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder)
+SiteEditor::SiteEditor(
+    BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder, const Preferences& preferences)
     : Gtk::Window(object),
       SiteList(widgetOf<Gtk::TreeView>(builder, "SiteList")),
       AddButton(widgetOf<Gtk::Button>(builder, "AddButton")),
@@ -41,6 +42,7 @@ SiteEditor::SiteEditor(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>&
       ProblemLabel(widgetOf<Gtk::Label>(builder, "ProblemLabel")),
       OKButton(widgetOf<Gtk::Button>(builder, "OKButton")),
       CancelButton(widgetOf<Gtk::Button>(builder, "CancelButton")),
+      preferences_(preferences),
       store_(Glib::RefPtr<Gtk::ListStore>::cast_dynamic(builder->get_object("SiteStore")))
 {
     // Named for screen readers: GTK gives a field no name from the label that points to it.
@@ -90,9 +92,9 @@ SiteEditor::SiteEditor(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>&
     });
 }
 
-bool SiteEditor::edit(const std::string& settingsPath, Gtk::Window& owner)
+bool SiteEditor::edit(Gtk::Window& owner)
 {
-    open(settingsPath, owner);
+    open(owner);
     auto loop = Glib::MainLoop::create();
     sigc::connection hidden = signal_hide().connect([loop] { loop->quit(); });
     loop->run();
@@ -100,9 +102,9 @@ bool SiteEditor::edit(const std::string& settingsPath, Gtk::Window& owner)
     return written_;
 }
 
-void SiteEditor::open(const std::string& settingsPath, Gtk::Window& owner)
+void SiteEditor::open(Gtk::Window& owner)
 {
-    path_ = settingsPath;
+    path_ = preferences_.fileName();
     {
         const IniFile file(path_);
         entries_ = readSiteEntries(file, SiteCatalogue::maxSites);
@@ -150,7 +152,7 @@ void SiteEditor::showSelected()
     ScriptEntry->set_text(entry.scriptName);
     EncodingEntry->set_text(entry.encoding);
     ZoomCheck->set_active(!entry.zoom.empty());
-    ZoomSpin->set_value(entry.zoom.empty() ? Preferences::instance().zoom() : std::atoi(entry.zoom.c_str()));
+    ZoomSpin->set_value(entry.zoom.empty() ? preferences_.zoom() : std::atoi(entry.zoom.c_str()));
     StyleEntry->set_text(entry.style);
     DarkCheck->set_active(entry.dark);
     UserAgentEntry->set_text(entry.userAgent);

@@ -19,16 +19,19 @@
 #include <string>
 #include <vector>
 
+class Preferences;
+
 class SiteEditor : public Gtk::Window {
 public:
-    // Builds the form, hidden, from its form description; the caller owns it.
-    static SiteEditor* create();
-    SiteEditor(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder);
+    // Builds the form, hidden, from its form description; the caller owns it. preferences: the settings file
+    // whose sites it edits, and the zoom of every site shown for a site without its own; borrowed.
+    static SiteEditor* create(const Preferences& preferences);
+    SiteEditor(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder, const Preferences& preferences);
 
     // Shows the sites of the settings file over owner and returns once the form is closed; true when OK wrote them.
-    bool edit(const std::string& settingsPath, Gtk::Window& owner);
+    bool edit(Gtk::Window& owner);
     // Loads the file's sites and shows the form, without waiting (edit does both and waits).
-    void open(const std::string& settingsPath, Gtk::Window& owner);
+    void open(Gtk::Window& owner);
 
     const std::vector<SiteEntry>& entries() const { return entries_; }
     // The site being edited, with the word box's word, should be looked up.
@@ -74,6 +77,7 @@ private:
     void showProblem(const std::string& text);
     Site siteOf(const SiteEntry& entry) const;
 
+    const Preferences& preferences_;
     Glib::RefPtr<Gtk::ListStore> store_;
     std::vector<SiteEntry> entries_;
     std::string path_;

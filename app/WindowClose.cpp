@@ -9,16 +9,17 @@
 #include <exception>
 #include <utility>
 
-WindowClose::WindowClose(Gtk::Window& window, std::function<void()> endWork) : window_(window), endWork_(std::move(endWork))
+WindowClose::WindowClose(Gtk::Window& window, Preferences& preferences, std::function<void()> endWork)
+    : window_(window), preferences_(preferences), endWork_(std::move(endWork))
 {
     deleteEvent_ = window_.signal_delete_event().connect([this](GdkEventAny*) { return close(); });
 }
 
 WindowClose::~WindowClose() { deleteEvent_.disconnect(); }
 
-void WindowClose::restoreSize(Gtk::Window& window)
+void WindowClose::restoreSize()
 {
-    window.resize(std::max(1, Preferences::instance().windowWidth()), std::max(1, Preferences::instance().windowHeight()));
+    window_.resize(std::max(1, preferences_.windowWidth()), std::max(1, preferences_.windowHeight()));
 }
 
 bool WindowClose::close()
@@ -31,8 +32,8 @@ bool WindowClose::close()
     int height = 0;
     window_.get_size(width, height);
     try {
-        Preferences::instance().setWindowWidth(width);
-        Preferences::instance().setWindowHeight(height);
+        preferences_.setWindowWidth(width);
+        preferences_.setWindowHeight(height);
     } catch (...) {
         showException(std::current_exception());
     }

@@ -8,22 +8,25 @@
 namespace Gtk {
 class Window;
 }
+class Preferences;
 
 class WindowClose {
 public:
-    // endWork: runs before the window hides (ends what waits in a nested loop).
-    WindowClose(Gtk::Window& window, std::function<void()> endWork);
+    // preferences: where the size is kept; borrowed. endWork: runs before the window hides (ends what waits in a
+    // nested loop).
+    WindowClose(Gtk::Window& window, Preferences& preferences, std::function<void()> endWork);
     ~WindowClose();
     WindowClose(const WindowClose&) = delete;
     WindowClose& operator=(const WindowClose&) = delete;
 
-    // The size stored by the last close, no smaller than one pixel each way.
-    static void restoreSize(Gtk::Window& window);
+    // Gives the window the size stored by the last close, no smaller than one pixel each way.
+    void restoreSize();
 
 private:
     bool close();
 
     Gtk::Window& window_;
+    Preferences& preferences_;
     std::function<void()> endWork_;
     bool closing_ = false;
     sigc::connection deleteEvent_;

@@ -7,6 +7,8 @@
 #include "platform/desktop/ErrorDisplay.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/core/StartTimeline.h"
+#include "search/SearchBroker.h"
+#include "search/SiteCatalogue.h"
 #include "settings/Preferences.h"
 
 #include <gio/gio.h>
@@ -20,12 +22,17 @@ void WordlarkWindows::open()
 {
     // GTK has been initialised by now: GtkApplication's own startup runs first.
     Gtk::Main::init_gtkmm_internals();
-    loadFormResources();
     installErrorDisplay();
+    // First of all: making the view starts the web process, which comes up while the settings are read.
+    TMainFormUI::StartedView view = TMainFormUI::startView();
+    loadFormResources();
     registerWebKitScriptEngine();
-    mainForm_.reset(TMainFormUI::create());
+    preferences_ = Preferences::forThisProgram();
+    sites_ = std::make_unique<SiteCatalogue>(preferences_->file(), preferences_->scriptFolders());
+    broker_ = std::make_unique<SearchBroker>(sites_->sites());
+    mainForm_.reset(TMainFormUI::create(*preferences_, *sites_, *broker_, std::move(view)));
     MainFormUI = mainForm_.get();
-    prefForm_.reset(TPrefFormUI::create());
+    prefForm_.reset(TPrefFormUI::create(*preferences_));
     PrefFormUI = prefForm_.get();
     MainFormUI->Events->attach(*PrefFormUI); // the shortcut event is the application's, not one window's
     // The window keeps the application running; closing it hides it, which ends the program.
@@ -48,9 +55,11 @@ void WordlarkWindows::open()
 WordlarkWindows::~WordlarkWindows()
 {
     shortcut_.reset();
-    Preferences::destroyInstance();
+    sites_.reset();
+    preferences_.reset();
     prefForm_.reset();
     mainForm_.reset();
+    broker_.reset(); // after the window that searches through it
 }
 
 void WordlarkWindows::handle(GApplicationCommandLine* line)

@@ -1,5 +1,6 @@
 #pragma once
 // The windows of the primary start: made when the application starts up, given every command line it receives.
+// Owns what the windows share: the settings store, the site catalogue read from its file, and the search broker.
 #include "app/launcher/CommandLine.h"
 
 #include <boost/scoped_ptr.hpp>
@@ -12,11 +13,14 @@ typedef struct _GtkApplication GtkApplication;
 class TMainFormUI;
 class TPrefFormUI;
 class GlobalShortcut;
+class Preferences;
+class SearchBroker;
+class SiteCatalogue;
 
 class WordlarkWindows {
 public:
     explicit WordlarkWindows(GtkApplication* application);
-    ~WordlarkWindows(); // exit processing: the store goes before the windows
+    ~WordlarkWindows(); // exit processing: the store (its sites, then the store itself) goes before the windows
     WordlarkWindows(const WordlarkWindows&) = delete;
     WordlarkWindows& operator=(const WordlarkWindows&) = delete;
 
@@ -31,6 +35,9 @@ private:
     void bringForward(const char* activationToken);
 
     GtkApplication* application_;
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<SiteCatalogue> sites_;
+    std::unique_ptr<SearchBroker> broker_;
     boost::scoped_ptr<TMainFormUI> mainForm_;
     boost::scoped_ptr<TPrefFormUI> prefForm_;
     std::unique_ptr<GlobalShortcut> shortcut_; // none without a session bus

@@ -16,7 +16,10 @@ void keepCopyOnly(DWORD* effect)
 }
 
 // GTK's drag and drop needs no per-thread initialisation, so construction only sets the fields.
-DropAcceptor::DropAcceptor(HWND window, DropBrowser& browser) : window_(window), browser_(browser) {}
+DropAcceptor::DropAcceptor(HWND window, DropBrowser& browser, const Preferences& preferences)
+    : window_(window), browser_(browser), preferences_(preferences)
+{
+}
 
 void DropAcceptor::registerDropTarget()
 {
@@ -51,7 +54,7 @@ void DropAcceptor::setAsPageHandler(IDocHostUIHandler* handler)
 HRESULT DropAcceptor::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect)
 {
     keepCopyOnly(effect);
-    if (readText(data) && Preferences::instance().searchOnDragEnter())
+    if (readText(data) && preferences_.searchOnDragEnter())
         lookUp_.emit(text_);
     return S_OK;
 }

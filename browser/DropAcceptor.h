@@ -9,11 +9,14 @@
 #include <sigc++/signal.h>
 #include <string>
 
+class Preferences;
+
 // The main window owns this object; the count never ends its life.
 class DropAcceptor final : public ComObject<ComLifetime::owner, IDropTarget, IDocHostUIHandler> {
 public:
-    // window: the main window; browser: its web view, which outlives this object.
-    DropAcceptor(HWND window, DropBrowser& browser);
+    // window: the main window; browser: its web view, which outlives this object. preferences: whether an entering
+    // drag is looked up, read at each; borrowed.
+    DropAcceptor(HWND window, DropBrowser& browser, const Preferences& preferences);
     ~DropAcceptor();
     DropAcceptor(const DropAcceptor&) = delete;
     DropAcceptor& operator=(const DropAcceptor&) = delete;
@@ -58,5 +61,6 @@ private:
     std::string text_; // UTF-8, the system's narrow encoding here
     HWND window_;
     DropBrowser& browser_;
+    const Preferences& preferences_;
     sigc::signal<void(const std::string&)> lookUp_;
 };

@@ -5,8 +5,9 @@
 
 #include <utility>
 
-SiteScriptOnLoad::SiteScriptOnLoad(WebView& view, SearchBroker& broker, std::function<int()> selectedSite)
-    : view_(view), broker_(broker), selectedSite_(std::move(selectedSite))
+SiteScriptOnLoad::SiteScriptOnLoad(
+    WebView& view, SearchBroker& broker, const Preferences& preferences, std::function<int()> selectedSite)
+    : view_(view), broker_(broker), preferences_(preferences), selectedSite_(std::move(selectedSite))
 {
 }
 
@@ -19,7 +20,7 @@ void SiteScriptOnLoad::documentCompleted(IDispatch* completed)
         return;
     const SiteList& sites = broker_.sites();
     const int index = selectedSite_();
-    if (!Preferences::instance().callScript() || index < 0 || std::size_t(index) >= sites.size()) {
+    if (!preferences_.callScript() || index < 0 || std::size_t(index) >= sites.size()) {
         pageReady_.emit();
         return;
     }

@@ -8,12 +8,14 @@
 #include <sigc++/signal.h>
 #include <string>
 
+class Preferences;
 class WebView;
 
 class SiteScriptOnLoad {
 public:
-    // selectedSite: the index of the site whose tab is selected (the page's site).
-    SiteScriptOnLoad(WebView& view, SearchBroker& broker, std::function<int()> selectedSite);
+    // selectedSite: the index of the site whose tab is selected (the page's site). preferences: whether scripts
+    // run, read at each page; borrowed.
+    SiteScriptOnLoad(WebView& view, SearchBroker& broker, const Preferences& preferences, std::function<int()> selectedSite);
     SiteScriptOnLoad(const SiteScriptOnLoad&) = delete;
     SiteScriptOnLoad& operator=(const SiteScriptOnLoad&) = delete;
 
@@ -37,6 +39,7 @@ public:
 private:
     WebView& view_;
     SearchBroker& broker_;
+    const Preferences& preferences_;
     std::function<int()> selectedSite_;
     ScriptRunner runner_;
     sigc::signal<void(const SearchRequest&)> sent_;

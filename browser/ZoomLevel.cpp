@@ -17,8 +17,8 @@ constexpr std::array<int, 14> steps{50, 67, 75, 80, 90, 100, 110, 125, 150, 175,
 constexpr int defaultPercent = 100;
 }
 
-ZoomLevel::ZoomLevel(WebKitWebView* view, SiteCatalogue& sites)
-    : view_(view), sites_(sites), percent_(Preferences::instance().zoom())
+ZoomLevel::ZoomLevel(WebKitWebView* view, SiteCatalogue& sites, Preferences& preferences)
+    : view_(view), sites_(sites), preferences_(preferences), percent_(preferences.zoom())
 {
     apply();
     g_signal_connect(view_, "scroll-event", G_CALLBACK(onScroll), this);
@@ -33,11 +33,10 @@ ZoomLevel::~ZoomLevel()
 
 void ZoomLevel::showSite(std::int32_t siteId)
 {
-    const Preferences& preferences = Preferences::instance();
     const SiteList& sites = sites_.sites();
     siteId_ = siteId >= 0 && static_cast<std::size_t>(siteId) < sites.size() ? siteId : -1;
-    percent_ = siteId_ >= 0 ? SiteCatalogue::zoomOf(sites[static_cast<std::size_t>(siteId_)], preferences.zoom())
-                            : preferences.zoom();
+    percent_ = siteId_ >= 0 ? SiteCatalogue::zoomOf(sites[static_cast<std::size_t>(siteId_)], preferences_.zoom())
+                            : preferences_.zoom();
     apply();
 }
 
@@ -69,7 +68,7 @@ void ZoomLevel::setPercent(int percent)
     if (siteId_ >= 0)
         sites_.setSiteZoom(siteId_, percent_);
     else
-        Preferences::instance().setZoom(percent_);
+        preferences_.setZoom(percent_);
 }
 
 int ZoomLevel::onScroll(WebKitWebView*, GdkEventScroll* event, ZoomLevel* self)

@@ -8,12 +8,14 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GdkEventScroll GdkEventScroll;
+class Preferences;
 class SiteCatalogue;
 
 class ZoomLevel {
 public:
-    // Applies the zoom of every site to view at once. sites: where each site's own zoom is kept; borrowed.
-    ZoomLevel(WebKitWebView* view, SiteCatalogue& sites);
+    // Applies the zoom of every site to view at once. sites: where each site's own zoom is kept; preferences:
+    // the zoom of every site; both borrowed.
+    ZoomLevel(WebKitWebView* view, SiteCatalogue& sites, Preferences& preferences);
     ~ZoomLevel();
     ZoomLevel(const ZoomLevel&) = delete;
     ZoomLevel& operator=(const ZoomLevel&) = delete;
@@ -35,6 +37,7 @@ private:
 
     WebKitWebView* view_;
     SiteCatalogue& sites_;
+    Preferences& preferences_;
     std::int32_t siteId_ = -1;
     int percent_;
     sigc::connection textScaleChanged_;

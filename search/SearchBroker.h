@@ -20,6 +20,9 @@ class SearchBroker {
 public:
     // sites: the catalogue's list, borrowed; it must outlive the broker.
     SearchBroker(BrowserControl* browser, const SiteList& sites);
+    // A broker made before its browser: the main window hands it its view as the window is built.
+    explicit SearchBroker(const SiteList& sites) : SearchBroker(nullptr, sites) {}
+    void setBrowser(BrowserControl* browser) { browser_ = browser; }
 
     const SiteList& sites() const { return *sites_; }
     // A siteId outside the list navigates nowhere and is otherwise ignored. True when it sent the browser there.

@@ -12,36 +12,20 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 namespace {
 const std::string behaviorSection = "Behavior";
 
 std::int32_t validColorScheme(std::int32_t scheme) { return scheme >= 0 && scheme <= 2 ? scheme : 0; }
+}
 
-// The one store; the optional's engaged state is the flag that tells whether it has been constructed.
-std::optional<Preferences>& storeSlot()
+std::unique_ptr<Preferences> Preferences::forThisProgram()
 {
-    static std::optional<Preferences> store;
+    const SettingsLocation location = SettingsLocation::ofThisProgram();
+    location.createFromSampleIfMissing();
+    auto store = std::make_unique<Preferences>(location.iniPath, location.scriptFolders);
+    markStart("settings read");
     return store;
-}
-}
-
-Preferences& Preferences::instance()
-{
-    std::optional<Preferences>& store = storeSlot();
-    if (!store) {
-        const SettingsLocation location = SettingsLocation::ofThisProgram();
-        location.createFromSampleIfMissing();
-        store.emplace(location.iniPath, location.scriptFolders);
-        markStart("settings read");
-    }
-    return *store;
-}
-
-void Preferences::destroyInstance()
-{
-    storeSlot().reset();
 }
 
 Preferences::Preferences(const std::string& iniPath, const std::vector<std::string>& scriptFolders)

@@ -2,21 +2,21 @@
 #include <boost/noncopyable.hpp>
 #include <boost/scoped_ptr.hpp>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class IniFile;
 
 // The settings store: reads the settings file once, answers from memory, writes each changed value straight back.
+// The program makes one (app/WordlarkWindows) and hands it to the units that read or change a setting.
 class Preferences : boost::noncopyable {
 public:
-    // The one store, on the settings file where SettingsLocation finds it; created on the first call.
-    static Preferences& instance();
-    // Exit processing: destroys the store made by instance(), if any.
-    static void destroyInstance();
+    // The program's store, on the settings file where SettingsLocation finds it (made from the sample when missing).
+    static std::unique_ptr<Preferences> forThisProgram();
 
     // A store on the given settings file, its site scripts looked up in scriptFolders (none: beside the
-    // executable). The program itself only uses instance().
+    // executable).
     explicit Preferences(const std::string& iniPath, const std::vector<std::string>& scriptFolders = {});
     ~Preferences();
 

@@ -119,7 +119,8 @@ inline void writeToFd(int fd, const std::string& text)
     static_cast<void>(::write(fd, text.data(), text.size()));
 }
 
-// The settings file that Preferences::instance() reads: beside the test executable, named like it. Each test runs in
+// The settings file that the program's store (Preferences::forThisProgram) reads: beside the test executable, named
+// like it. Each test runs in
 // its own process, but ctest may run several at once, so they take turns on that file through a lock.
 class ExeSideSettings : public testing::Test {
 protected:
@@ -132,7 +133,6 @@ protected:
     }
     void TearDown() override
     {
-        Preferences::destroyInstance();
         std::filesystem::remove(settingsPath());
         if (lockFd_ >= 0)
             ::close(lockFd_);

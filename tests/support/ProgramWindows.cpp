@@ -4,6 +4,8 @@
 #include "app/PrefForm.h"
 #include "platform/desktop/ErrorDisplay.h"
 #include "platform/script/ScriptEngine.h"
+#include "search/SearchBroker.h"
+#include "search/SiteCatalogue.h"
 #include "settings/Preferences.h"
 #include "support/Loop.h"
 
@@ -24,9 +26,12 @@ void ProgramWindows::open(const WindowOptions& options)
 {
     installErrorDisplay();
     registerWebKitScriptEngine();
-    form_.reset(TMainFormUI::create());
+    store_ = Preferences::forThisProgram();
+    sites_ = std::make_unique<SiteCatalogue>(store_->file(), store_->scriptFolders());
+    broker_ = std::make_unique<SearchBroker>(sites_->sites());
+    form_.reset(TMainFormUI::create(*store_, *sites_, *broker_));
     MainFormUI = form_.get();
-    pref_.reset(TPrefFormUI::create());
+    pref_.reset(TPrefFormUI::create(*store_));
     PrefFormUI = pref_.get();
     form_->Events->attach(*pref_);
     form_->View->signalDocumentComplete().connect([this](IDispatch* completed, const std::string&) {
@@ -48,11 +53,13 @@ void ProgramWindows::open(const WindowOptions& options)
 
 ProgramWindows::~ProgramWindows()
 {
-    Preferences::destroyInstance();
+    sites_.reset();
+    store_.reset();
     pref_.reset();
     PrefFormUI = nullptr;
     form_.reset();
     MainFormUI = nullptr;
+    broker_.reset();
 }
 
 std::string ProgramWindows::settingsText() const

@@ -1,15 +1,20 @@
 #pragma once
 // The one way the tests open the program's windows: both made as the program makes them (error display, script
-// engine, the dialog's keys raising the application's shortcut event), the main window shown and active, the
-// application's activation come and gone, the focus in the word box; and closed in the program's own order:
-// the settings store first, then the dialog, then the main window, then the settings file.
+// engine, the settings store with its site catalogue and search broker handed to them, the dialog's keys raising
+// the application's shortcut event), the main window shown and active, the application's activation come and
+// gone, the focus in the word box; and closed in the program's own order: the catalogue and the settings store
+// first, then the dialog, then the main window, then the broker, then the settings file.
 #include "support/AppFixture.h"
 #include "support/Desktop.h"
 
 #include <boost/scoped_ptr.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 
+class Preferences;
+class SearchBroker;
+class SiteCatalogue;
 class TMainFormUI;
 class TPrefFormUI;
 
@@ -33,6 +38,8 @@ public:
 
     TMainFormUI& form() { return *form_; }
     TPrefFormUI& pref() { return *pref_; }
+    // The settings store the windows were handed.
+    Preferences& store() { return *store_; }
     // Top-level page completions since the windows opened.
     int pagesShown() const { return pagesShown_; }
     // The settings file as it is now.
@@ -44,6 +51,9 @@ private:
     void open(const WindowOptions& options);
 
     boost::scoped_ptr<SettingsFile> ownSettings_;
+    std::unique_ptr<Preferences> store_;
+    std::unique_ptr<SiteCatalogue> sites_;
+    std::unique_ptr<SearchBroker> broker_;
     boost::scoped_ptr<TMainFormUI> form_;
     boost::scoped_ptr<TPrefFormUI> pref_;
     int pagesShown_ = 0;

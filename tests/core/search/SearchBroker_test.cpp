@@ -5,6 +5,7 @@
 
 #include "core/CoreTestSupport.h"
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -39,16 +40,20 @@ protected:
     void TearDown() override
     {
         catalogue_.reset(); // before the store whose file it reads
+        store_.reset();
         ExeSideSettings::TearDown();
     }
     const SiteList& sites()
     {
-        if (!catalogue_)
-            catalogue_.emplace(Preferences::instance().file(), Preferences::instance().scriptFolders());
+        if (!catalogue_) {
+            store_ = Preferences::forThisProgram();
+            catalogue_.emplace(store_->file(), store_->scriptFolders());
+        }
         return catalogue_->sites();
     }
 
 private:
+    std::unique_ptr<Preferences> store_;
     std::optional<SiteCatalogue> catalogue_;
 };
 

@@ -407,21 +407,20 @@ TEST_F(PreferencesTest, AFailedSetterKeepsTheNewValueInMemoryAndTheOldOneInTheFi
 
 class PreferencesInstanceTest : public ExeSideSettings {};
 
-TEST_F(PreferencesInstanceTest, TheOneStoreReadsTheFileBesideTheExecutableUntilDestroyed)
+TEST_F(PreferencesInstanceTest, TheProgramsStoreReadsTheFileBesideTheExecutableOnce)
 {
     EXPECT_EQ(exeDirectory() + "/core_tests.ini", settingsPath());
     writeSettings("[Behavior]\nWindowWidth=600\n[Sites]\nNumSites=1\nSite0.Name=One\nSite0.URL=https://example.org/*\n");
-    Preferences& store = Preferences::instance();
-    EXPECT_EQ(&store, &Preferences::instance());
-    EXPECT_EQ(600, store.windowWidth());
-    ASSERT_EQ(1u, SiteCatalogue(store.file(), store.scriptFolders()).sites().size());
+    std::unique_ptr<Preferences> store = Preferences::forThisProgram();
+    EXPECT_EQ(settingsPath(), store->fileName());
+    EXPECT_EQ(600, store->windowWidth());
+    ASSERT_EQ(1u, SiteCatalogue(store->file(), store->scriptFolders()).sites().size());
 
     writeSettings("[Behavior]\nWindowWidth=700\n");
-    EXPECT_EQ(600, Preferences::instance().windowWidth());
-    Preferences::destroyInstance();
-    Preferences::destroyInstance(); // nothing left to destroy
-    EXPECT_EQ(700, Preferences::instance().windowWidth());
-    EXPECT_TRUE(SiteCatalogue(Preferences::instance().file(), {}).sites().empty());
+    EXPECT_EQ(600, store->windowWidth());
+    store = Preferences::forThisProgram();
+    EXPECT_EQ(700, store->windowWidth());
+    EXPECT_TRUE(SiteCatalogue(store->file(), {}).sites().empty());
 }
 
 // The catalogue shipped with the program: every entry complete, every template with a place for the word, every

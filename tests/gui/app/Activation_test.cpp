@@ -137,8 +137,8 @@ TEST_F(Activation, SettingsReadAtTheMomentOfUseDecideWhetherTheWordIsTakenAndSea
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clipboard);
-        Preferences::instance().setReadClipboard(c.readClipboard);
-        Preferences::instance().setSearchOnFocus(c.searchOnFocus);
+        windows_->store().setReadClipboard(c.readClipboard);
+        windows_->store().setSearchOnFocus(c.searchOnFocus);
         server_.clearRequests();
         ClipboardOwner owner(c.clipboard);
         switchAwayAndBack();

@@ -66,9 +66,9 @@ TEST_F(PrefFormTest, EachShowFillsTheBoxesFromTheSettings)
     EXPECT_EQ(checked(), (std::vector<bool>{true, false, true, false}));
     form_->CancelButton->clicked();
 
-    Preferences::instance().setSearchOnFocus(true);
-    Preferences::instance().setSearchOnDragEnter(false);
-    Preferences::instance().setCallScript(true);
+    windows_->store().setSearchOnFocus(true);
+    windows_->store().setSearchOnDragEnter(false);
+    windows_->store().setCallScript(true);
     show();
     EXPECT_EQ(checked(), (std::vector<bool>{true, true, false, true}));
 }
@@ -97,8 +97,8 @@ TEST_F(PrefFormTest, AtTheFirstShowSearchOnFocusIsShownAsStoredEvenWithoutReadCl
     EXPECT_TRUE(form_->SearchOnFocusCheck->get_active());
     EXPECT_TRUE(form_->SearchOnFocusCheck->get_sensitive());
     form_->OKButton->clicked();
-    EXPECT_FALSE(Preferences::instance().readClipboard());
-    EXPECT_TRUE(Preferences::instance().searchOnFocus());
+    EXPECT_FALSE(windows_->store().readClipboard());
+    EXPECT_TRUE(windows_->store().searchOnFocus());
     EXPECT_NE(settings_->text().find("SearchOnFocus=1"), std::string::npos) << settings_->text();
 }
 
@@ -144,7 +144,7 @@ TEST_F(PrefFormTest, OkStoresWhatTheUserChose)
     clickWidget(*form_->CallScriptCheck);
     clickWidget(*form_->OKButton);
     EXPECT_FALSE(form_->get_visible());
-    const Preferences& preferences = Preferences::instance();
+    const Preferences& preferences = windows_->store();
     EXPECT_EQ((std::vector<bool>{preferences.readClipboard(), preferences.searchOnFocus(),
                   preferences.searchOnDragEnter(), preferences.callScript()}),
         (std::vector<bool>{false, false, true, false}));
@@ -163,7 +163,7 @@ TEST_F(PrefFormTest, TheDoubleClickSwitchSitsBelowTheOtherFourAndStoresItsKey)
     EXPECT_GT(y, callScriptY) << "below the other four";
     clickWidget(*form_->LookUpOnDoubleClickCheck);
     clickWidget(*form_->OKButton);
-    EXPECT_FALSE(Preferences::instance().lookUpOnDoubleClick());
+    EXPECT_FALSE(windows_->store().lookUpOnDoubleClick());
     EXPECT_EQ(settings_->text(),
         "[Behavior]\nLookUpOnDoubleClick=0\nReadClipboard=1\nSearchOnFocus=1\nSearchOnDragEnter=1\nCallScript=1\n"
         "KeepHistory=1\n");
@@ -183,7 +183,7 @@ TEST_F(PrefFormTest, TheHistorySwitchSitsLastAboveTheButtonsAndStoresItsKey)
     EXPECT_GT(below, y + form_->KeepHistoryCheck->get_allocated_height()) << "the buttons overlap it";
     clickWidget(*form_->KeepHistoryCheck);
     clickWidget(*form_->OKButton);
-    EXPECT_TRUE(Preferences::instance().keepHistory());
+    EXPECT_TRUE(windows_->store().keepHistory());
     EXPECT_NE(settings_->text().find("KeepHistory=1"), std::string::npos) << settings_->text();
 }
 

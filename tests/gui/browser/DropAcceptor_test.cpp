@@ -13,20 +13,20 @@
 #include <vector>
 
 namespace {
-// The settings the store reads, beside the test executable; the store reads them again for the next test.
+// The settings beside the test executable, for the store of the form made after them.
 class Settings {
 public:
     explicit Settings(bool searchOnDragEnter)
         : file_(std::string("[Behavior]\nSearchOnDragEnter=") + (searchOnDragEnter ? "1" : "0") + "\n")
     {
     }
-    ~Settings() { Preferences::destroyInstance(); }
 
 private:
     SettingsFile file_;
 };
 
-// The main window's web view, noting what the acceptor asks of it, and the look-ups the acceptor announces.
+// The main window's web view, noting what the acceptor asks of it, and the look-ups the acceptor announces; its
+// settings store reads the file beside the executable as the form is made.
 class FakeForm : public DropBrowser {
 public:
     void listen(DropAcceptor& acceptor)
@@ -40,6 +40,7 @@ public:
     std::vector<bool> registrations;
     HWND window = nullptr;
     ComPtr<IDispatch> document;
+    const Preferences preferences{SettingsFile::path()};
 };
 
 // A drag's data: a memory block of the given bytes, or no text at all.
@@ -101,7 +102,7 @@ DWORD drop(DropAcceptor& acceptor, IDataObject* data, DWORD effect = DROPEFFECT_
 TEST(DropAcceptor, QueryInterfaceAnswersForEachRole)
 {
     FakeForm form;
-    DropAcceptor acceptor(form.window, form);
+    DropAcceptor acceptor(form.window, form, form.preferences);
     form.listen(acceptor);
     IDropTarget* dropTarget = &acceptor;
     IDocHostUIHandler* hostHandler = &acceptor;
@@ -139,7 +140,7 @@ TEST(DropAcceptor, QueryInterfaceAnswersForEachRole)
 TEST(DropAcceptor, CountStartsAtZeroAndNeverEndsTheObject)
 {
     FakeForm form;
-    DropAcceptor acceptor(form.window, form);
+    DropAcceptor acceptor(form.window, form, form.preferences);
     form.listen(acceptor);
     EXPECT_EQ(1, acceptor.AddRef());
     EXPECT_EQ(0, acceptor.Release());
@@ -150,7 +151,7 @@ TEST(DropAcceptor, CountStartsAtZeroAndNeverEndsTheObject)
 TEST(DropAcceptor, DeclinesEveryHostDecisionButTheDropTarget)
 {
     FakeForm form;
-    DropAcceptor acceptor(form.window, form);
+    DropAcceptor acceptor(form.window, form, form.preferences);
     form.listen(acceptor);
     IDocHostUIHandler& handler = acceptor;
     char16_t* const untouchedText = reinterpret_cast<char16_t*>(0x1234);
@@ -207,7 +208,7 @@ TEST(DropAcceptor, ReadsTheTextOfTheBlockAsTheDragEnters)
     };
     for (const auto& c : cases) {
         FakeForm form;
-        DropAcceptor acceptor(form.window, form);
+        DropAcceptor acceptor(form.window, form, form.preferences);
         form.listen(acceptor);
         FakeData data(c.block);
         enter(acceptor, &data);
@@ -227,7 +228,7 @@ TEST(DropAcceptor, WithSearchOnDragEnterLooksUpAtEachEnterAndAtTheDrop)
 {
     Settings settings(true);
     FakeForm form;
-    DropAcceptor acceptor(form.window, form);
+    DropAcceptor acceptor(form.window, form, form.preferences);
     form.listen(acceptor);
     FakeData apple(std::string("apple"));
     FakeData file(std::nullopt);
@@ -245,7 +246,7 @@ TEST(DropAcceptor, WithoutSearchOnDragEnterLooksUpOnlyAtTheDrop)
 {
     Settings settings(false);
     FakeForm form;
-    DropAcceptor acceptor(form.window, form);
+    DropAcceptor acceptor(form.window, form, form.preferences);
     form.listen(acceptor);
     FakeData file(std::nullopt);
     FakeData pear(std::string("pear"));
@@ -264,7 +265,7 @@ TEST(DropAcceptor, ReportsCopyAndNeverMove)
 {
     Settings settings(false);
     FakeForm form;
-    DropAcceptor acceptor(form.window, form);
+    DropAcceptor acceptor(form.window, form, form.preferences);
     form.listen(acceptor);
     FakeData data(std::string("apple"));
     const struct {
@@ -291,7 +292,7 @@ TEST(DropAcceptor, AttachSetsItselfAsTheHandlerOfAnHtmlPageUntilItGoes)
     FakeForm form;
     form.document = HtmlDocument::create(view);
     {
-        DropAcceptor acceptor(form.window, form);
+        DropAcceptor acceptor(form.window, form, form.preferences);
         form.listen(acceptor);
         acceptor.attach();
         EXPECT_EQ((std::vector<bool>{true, false}), form.registrations);
@@ -306,7 +307,7 @@ TEST(DropAcceptor, AttachSetsItselfAsTheHandlerOfAnHtmlPageUntilItGoes)
 TEST(DropAcceptor, AttachStopsWithoutAnHtmlDocument)
 {
     FakeForm form;
-    DropAcceptor acceptor(form.window, form);
+    DropAcceptor acceptor(form.window, form, form.preferences);
     form.listen(acceptor);
     acceptor.attach(); // no document at all
     PlainDocument plain;
@@ -320,7 +321,7 @@ TEST(DropAcceptor, RegistersTheWindowOnEveryShow)
 {
     FakeForm form;
     form.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    DropAcceptor acceptor(form.window, form);
+    DropAcceptor acceptor(form.window, form, form.preferences);
     form.listen(acceptor);
     acceptor.registerDropTarget();
     acceptor.registerDropTarget(); // the window was registered before: fine
@@ -330,7 +331,7 @@ TEST(DropAcceptor, RegistersTheWindowOnEveryShow)
 TEST(DropAcceptorDeathTest, AFailedRegistrationStopsTheProgram)
 {
     FakeForm form; // no window to register
-    DropAcceptor acceptor(form.window, form);
+    DropAcceptor acceptor(form.window, form, form.preferences);
     form.listen(acceptor);
     EXPECT_EXIT(acceptor.registerDropTarget(), testing::ExitedWithCode(3),
         "Assertion failed: S_OK == hr \\|\\| DRAGDROP_E_ALREADYREGISTERED == hr");

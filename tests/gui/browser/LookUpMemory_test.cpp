@@ -142,10 +142,10 @@ TEST_F(LookUpMemoryTest, WithoutNetworkTheKeptCopyStandsInWithItsBarNoScriptAndN
 TEST_F(LookUpMemoryTest, WithTheSwitchOffNothingIsRecordedAndNoCopyKeptAndTurnedOnItIsAtOnce)
 {
     start("KeepHistory=0\n");
-    Preferences::instance().setKeepHistory(true);
+    windows_->store().setKeepHistory(true);
     lookUpAndKeep("feline");
 
-    Preferences::instance().setKeepHistory(false);
+    windows_->store().setKeepHistory(false);
     const int before = completions_;
     lookUp("cat");
     ASSERT_TRUE(runUntil([&] { return completions_ > before; }, 20000));
@@ -153,7 +153,7 @@ TEST_F(LookUpMemoryTest, WithTheSwitchOffNothingIsRecordedAndNoCopyKeptAndTurned
     read("1");
     read("2");
 
-    Preferences::instance().setKeepHistory(true);
+    windows_->store().setKeepHistory(true);
     lookUpAndKeep("dog");
     EXPECT_EQ(2, recorded_);
     HistoryStore history(HistoryStore::defaultPath());

@@ -178,7 +178,7 @@ TEST(AppearanceChoice, TheSettingsDialogsChoiceIsStoredAndTheWindowTakesItAtOnce
             pref.OKButton->clicked();
         });
         windows.form().PrefButton->clicked();
-        EXPECT_EQ(choice, Preferences::instance().colorScheme());
+        EXPECT_EQ(choice, windows.store().colorScheme());
         EXPECT_NE(std::string::npos, windows.settingsText().find("ColorScheme=" + std::to_string(choice)));
         // Without a desktop preference (no portal, GNOME's "default") GTK's own light stays.
         EXPECT_EQ(choice == 2, Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().get_value());

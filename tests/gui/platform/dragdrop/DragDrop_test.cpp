@@ -101,7 +101,6 @@ protected:
     ~DropWindowTest() override
     {
         gtk_widget_destroy(window_);
-        Preferences::destroyInstance();
     }
 
     void setRegisterAsDropTarget(bool registered) override { setWebViewTakesDrops(view_, registered); }
@@ -143,6 +142,7 @@ protected:
     }
 
     SettingsFile settings_{"[Behavior]\nSearchOnDragEnter=1\n"};
+    const Preferences store_{SettingsFile::path()};
     TestServer server_;
     GtkWidget* window_;
     GtkWidget* wordBox_;
@@ -200,7 +200,7 @@ TEST_F(DropWindowTest, ADraggedFileEntersWithoutText)
 // it; only a view told to take drops leaves them to WebKit; with the handler attached, the acceptor takes them.
 TEST_F(DropWindowTest, AttachedPageHandsItsDropsToTheAcceptor)
 {
-    DropAcceptor acceptor(window_, *this);
+    DropAcceptor acceptor(window_, *this, store_);
     acceptor.signalLookUp().connect([this](const std::string& text) { lookedUp_.push_back(text); });
     acceptor.registerDropTarget();
     showWithPage();

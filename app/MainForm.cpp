@@ -107,7 +107,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
 {
     broker_.setBrowser(View.get());
     desktopColorScheme_.start();
-    routeWebViewDrops(View->webView());
+    routeWebViewDrops(View->webView(), View->dropState());
     // A PNG rendered from app/wordlark.svg: loading the SVG itself would pull in librsvg, about 6 MiB, at start.
     set_icon(Gdk::Pixbuf::create_from_resource("/org/wordlark/wordlark.png"));
     move(209, 96);

@@ -309,10 +309,9 @@ TEST_F(SiteScriptOnPage, TheLimitCountsNeitherThePagesOwnScriptsBeforeTheRunNorA
         GList* toplevels = gtk_window_list_toplevels();
         for (GList* item = toplevels; item; item = item->next)
             if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
-                gchar* text = nullptr;
+                g_autofree gchar* text = nullptr;
                 g_object_get(item->data, "text", &text, nullptr);
                 answer->dialogText = text ? text : "";
-                g_free(text);
                 gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_OK);
             }
         g_list_free(toplevels);

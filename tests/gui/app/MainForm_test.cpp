@@ -206,6 +206,13 @@ TEST_F(MainFormTest, AWordGoesInTheSitesCharacterSetAndOneItCannotHoldIsNotSent)
 TEST_F(MainFormTest, ClickingAnotherTabSearchesAtOnceAndTheSelectedTabNothing)
 {
     start(3);
+    // Once the start page has loaded: a look-up made while its load is still pending is lost to it (WebKit cancels
+    // the newer load), which is not the case here.
+    WebKitWebView* view = form_->View->webView();
+    ASSERT_TRUE(runUntil([&] {
+        const char* uri = webkit_web_view_get_uri(view);
+        return uri && *uri && !webkit_web_view_is_loading(view);
+    }));
     clickWidget(form_->Pages->tabButton(2));
     EXPECT_EQ(requestsOnceThereAre(1), Requests{"/s2?q=Type%20Word%20%20Here"});
     EXPECT_EQ(form_->Pages->selectedIndex(), 2);

@@ -16,6 +16,16 @@
 TMainFormUI* MainFormUI = nullptr;
 
 namespace {
+// Moves the view's widget from its holder into its place in the form.
+void moveInto(Gtk::Container& place, WebKitWebView* view)
+{
+    GtkWidget* widget = GTK_WIDGET(view);
+    g_object_ref(widget);
+    gtk_container_remove(GTK_CONTAINER(gtk_widget_get_parent(widget)), widget);
+    gtk_container_add(place.gobj(), widget);
+    g_object_unref(widget);
+}
+
 // The application's connection, made as it registered: no new round trip. Null without one (tests of the window).
 GDBusConnection* sessionBus()
 {
@@ -24,15 +34,22 @@ GDBusConnection* sessionBus()
 }
 }
 
-TMainFormUI* TMainFormUI::create(Preferences& preferences, SiteCatalogue& sites, SearchBroker& broker)
+TMainFormUI::StartedView TMainFormUI::startView()
+{
+    StartedView started{std::make_unique<WebContext>(), std::make_unique<Gtk::Box>(), nullptr};
+    started.view = std::make_unique<WebView>(*started.holder, started.context->get(), &WebContext::isOwnPage);
+    return started;
+}
+
+TMainFormUI* TMainFormUI::create(Preferences& preferences, SiteCatalogue& sites, SearchBroker& broker, StartedView view)
 {
     loadFormResources();
     auto builder = Gtk::Builder::create_from_resource("/org/wordlark/MainForm.ui");
-    return derivedWidgetOf<TMainFormUI>(builder, "MainForm", preferences, sites, broker);
+    return derivedWidgetOf<TMainFormUI>(builder, "MainForm", preferences, sites, broker, std::move(view));
 }
 
 TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder, Preferences& preferences,
-    SiteCatalogue& sites, SearchBroker& broker)
+    SiteCatalogue& sites, SearchBroker& broker, StartedView view)
     : Gtk::Window(object),
       Pages(derivedWidgetOf<TabControl>(builder, "Pages")),
       RecordStatusBar(widgetOf<Gtk::Statusbar>(builder, "RecordStatusBar")),
@@ -41,7 +58,8 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       HistoryButton(widgetOf<Gtk::Button>(builder, "HistoryButton")),
       BackButton(widgetOf<Gtk::Button>(builder, "BackButton")),
       ForwardButton(widgetOf<Gtk::Button>(builder, "ForwardButton")),
-      View(new WebView(*widgetOf<Gtk::Box>(builder, "View"), webContext.get(), &WebContext::isOwnPage)),
+      webContext(std::move(view.context)),
+      View((moveInto(*widgetOf<Gtk::Box>(builder, "View"), view.view->webView()), view.view.release())),
       Events(new AppEvents),
       navigation(View->webView(), *BackButton, *ForwardButton),
       zoom(View->webView(), sites, preferences),
@@ -89,7 +107,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
 {
     broker_.setBrowser(View.get());
     desktopColorScheme_.start();
-    routeWebViewDrops(View->webView());
+    routeWebViewDrops(View->webView(), View->dropState());
     // A PNG rendered from app/wordlark.svg: loading the SVG itself would pull in librsvg, about 6 MiB, at start.
     set_icon(Gdk::Pixbuf::create_from_resource("/org/wordlark/wordlark.png"));
     move(209, 96);

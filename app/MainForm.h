@@ -39,6 +39,7 @@
 #include "search/SearchBroker.h"
 
 #include <boost/scoped_ptr.hpp>
+#include <gtkmm/box.h>
 #include <gtkmm/builder.h>
 #include <gtkmm/button.h>
 #include <gtkmm/comboboxtext.h>
@@ -53,11 +54,20 @@ class SiteCatalogue;
 // The main window: the word box with its history, the settings button, one tab per site and the web view.
 class TMainFormUI : public Gtk::Window {
 public:
-    // Builds the window from its form description; the caller owns it. preferences, sites and broker are borrowed
-    // (app/WordlarkWindows makes them); the window hands the broker its view.
-    static TMainFormUI* create(Preferences& preferences, SiteCatalogue& sites, SearchBroker& broker);
+    // The web view and its context, made before the rest of the window: making the view starts the web process,
+    // the longest step to the first page, and holds this thread while the process's sandbox comes up.
+    struct StartedView {
+        std::unique_ptr<WebContext> context;
+        std::unique_ptr<Gtk::Box> holder; // the view's place until the form has its own
+        std::unique_ptr<WebView> view;
+    };
+    static StartedView startView();
+    // Builds the window from its form description around view; the caller owns it. preferences, sites and broker are
+    // borrowed (app/WordlarkWindows makes them); the window hands the broker its view.
+    static TMainFormUI* create(
+        Preferences& preferences, SiteCatalogue& sites, SearchBroker& broker, StartedView view = startView());
     TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder>& builder, Preferences& preferences,
-        SiteCatalogue& sites, SearchBroker& broker);
+        SiteCatalogue& sites, SearchBroker& broker, StartedView view);
     ~TMainFormUI() override;
 
     // Searches the word box's whole text on the selected tab.
@@ -73,7 +83,7 @@ public:
     Gtk::Button* HistoryButton;
     Gtk::Button* BackButton;
     Gtk::Button* ForwardButton;
-    WebContext webContext; // the view's: data folders, sandbox, the program's own pages
+    std::unique_ptr<WebContext> webContext; // the view's: data folders, sandbox, the program's own pages
     boost::scoped_ptr<WebView> View;
     boost::scoped_ptr<AppEvents> Events;
 

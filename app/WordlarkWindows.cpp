@@ -22,13 +22,15 @@ void WordlarkWindows::open()
 {
     // GTK has been initialised by now: GtkApplication's own startup runs first.
     Gtk::Main::init_gtkmm_internals();
-    loadFormResources();
     installErrorDisplay();
+    // First of all: making the view starts the web process, which comes up while the settings are read.
+    TMainFormUI::StartedView view = TMainFormUI::startView();
+    loadFormResources();
     registerWebKitScriptEngine();
     preferences_ = Preferences::forThisProgram();
     sites_ = std::make_unique<SiteCatalogue>(preferences_->file(), preferences_->scriptFolders());
     broker_ = std::make_unique<SearchBroker>(sites_->sites());
-    mainForm_.reset(TMainFormUI::create(*preferences_, *sites_, *broker_));
+    mainForm_.reset(TMainFormUI::create(*preferences_, *sites_, *broker_, std::move(view)));
     MainFormUI = mainForm_.get();
     prefForm_.reset(TPrefFormUI::create(*preferences_));
     PrefFormUI = prefForm_.get();

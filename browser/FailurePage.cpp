@@ -34,6 +34,7 @@ void FailurePage::stopTimer()
 void FailurePage::show(const std::string& uri, const std::string& cause, bool networkAbsent)
 {
     stopTimer();
+    certificateCheck_.cancel();
     // Replacing the load cancels it, which reports no failure of its own.
     if (!networkAbsent || !offlineStandIn_ || !offlineStandIn_()) {
         const std::string name = siteName_ ? siteName_() : std::string();
@@ -61,6 +62,7 @@ void FailurePage::onLoadChanged(WebKitWebView* view, int event, FailurePage* sel
 {
     if (event == WEBKIT_LOAD_STARTED) {
         self->stopTimer();
+        self->certificateCheck_.cancel(); // the failed page's check is no longer wanted
         // The view names a link's address only once the page answers.
         const char* shown = webkit_web_view_get_uri(view);
         self->loadingUri_ = !self->requestedUri_.empty() ? self->requestedUri_ : shown ? shown : "";
@@ -83,6 +85,15 @@ void FailurePage::onLoadChanged(WebKitWebView* view, int event, FailurePage* sel
 int FailurePage::onLoadFailed(WebKitWebView*, int, const char* failingUri, GError* error, FailurePage* self)
 {
     const std::string uri = failingUri ? failingUri : "";
+    if (mayHideARefusedCertificate(error, uri)) {
+        // The program asks the site itself, so that a certificate that is not valid is named as such.
+        const std::string unexplained = loadFailureCause(error);
+        self->certificateCheck_.start(uri, self->answerSeconds_, [self, uri, unexplained](const GError* found) {
+            const std::string cause = found ? loadFailureCause(found) : std::string();
+            self->show(uri, cause.empty() ? unexplained : cause, isNetworkAbsence(found));
+        });
+        return TRUE; // instead of WebKit's own error page
+    }
     std::string cause = loadFailureCause(error);
     if (cause.empty())
         return FALSE;

@@ -2,12 +2,13 @@
 // A page that does not arrive is replaced by one of the program's message pages: the site's name, the address,
 // the cause in plain words and a 再読み込み link. A site that has not answered within the time limit counts as
 // failed too. A certificate that is not valid is never offered to be ignored.
+#include "browser/CertificateCheck.h"
+
 #include <functional>
 #include <sigc++/signal.h>
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
-typedef struct _GError GError;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 typedef struct _GTlsCertificate GTlsCertificate;
 
@@ -50,5 +51,6 @@ private:
     unsigned timer_ = 0;
     std::string requestedUri_; // the address of the main frame's last navigation, before its load starts
     std::string loadingUri_;
+    CertificateCheck certificateCheck_;
     sigc::signal<void(const std::string&)> failed_;
 };

@@ -55,6 +55,12 @@ bool isNetworkAbsence(const GError* error)
         || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE);
 }
 
+bool mayHideARefusedCertificate(const GError* error, const std::string& uri)
+{
+    // The engine's own cancellations (a newer load, the user's stop) come in its own error domain.
+    return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) && g_str_has_prefix(uri.c_str(), "https:");
+}
+
 std::string loadSchemeCause(const std::string& uri)
 {
     const std::unique_ptr<char, decltype(&g_free)> scheme(g_uri_parse_scheme(uri.c_str()), g_free);

@@ -15,6 +15,9 @@ std::string loadBlockedCause(const std::string& uri);
 std::string loadSchemeCause(const std::string& uri);
 // The cause when a page sends the view on to uri, an address of another scheme than http and https.
 std::string loadRedirectCause(const std::string& uri);
+// Whether a failed load of uri may hide a certificate that the web engine refused: its network process reports such
+// a handshake as only cancelled when the page's request meets the handshake of its own preconnection to the site.
+bool mayHideARefusedCertificate(const GError* error, const std::string& uri);
 // The cause when the site's certificate is not valid.
 std::string loadCertificateCause();
 // The cause when a site has not answered in time.

@@ -1,6 +1,7 @@
 #include "browser/NavigationHistory.h"
 
-#include <glibmm/exceptionhandler.h>
+#include "platform/gobject/Guarded.h"
+
 #include <gtkmm/button.h>
 #include <webkit2/webkit2.h>
 
@@ -9,7 +10,6 @@
 #include <utility>
 
 namespace {
-constexpr const char* requestKey = "wordlark-search-request";
 // The usual numbers of the mouse's back and forward side buttons.
 constexpr unsigned backButton = 8;
 constexpr unsigned forwardButton = 9;
@@ -39,16 +39,11 @@ NavigationHistory::~NavigationHistory()
 void NavigationHistory::goBack()
 {
     WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view_);
-    const auto entryOf = [this](WebKitBackForwardListItem* item) {
-        const auto found = std::find_if(entries_.begin(), entries_.end(), [item](const Entry& entry) { return entry.item.get() == item; });
-        return found != entries_.end() ? &*found : nullptr;
-    };
     WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list);
     const Entry* here = current ? entryOf(current) : nullptr;
     const std::string address = current ? webkit_back_forward_list_item_get_uri(current) : "";
-    GList* backList = webkit_back_forward_list_get_back_list(list);
+    g_autoptr(GList) backList = webkit_back_forward_list_get_back_list(list);
     const int back = int(g_list_length(backList));
-    g_list_free(backList);
     for (int n = 1; n <= back; ++n) {
         WebKitBackForwardListItem* item = webkit_back_forward_list_get_nth_item(list, -n);
         const Entry* entry = entryOf(item);
@@ -67,6 +62,12 @@ void NavigationHistory::goBack()
     }
     if (webkit_web_view_can_go_back(view_))
         webkit_web_view_go_back(view_);
+}
+
+NavigationHistory::Entry* NavigationHistory::entryOf(WebKitBackForwardListItem* item)
+{
+    const auto found = std::find_if(entries_.begin(), entries_.end(), [item](const Entry& entry) { return entry.item.get() == item; });
+    return found != entries_.end() ? &*found : nullptr;
 }
 
 void NavigationHistory::goForward()
@@ -108,28 +109,27 @@ void NavigationHistory::onLoadChanged(WebKitWebView* view, int event, Navigation
     if (!self->committed_)
         return;
     // Only now is the list's current item certainly the page that loaded.
-    GObject* item = G_OBJECT(webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view)));
+    WebKitBackForwardListItem* item = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
     if (!item)
         return;
-    // An error must not unwind through WebKit's C frames.
-    try {
+    Entry* entry = self->entryOf(item);
+    guarded([&] {
         if (std::exchange(self->loadingResult_, false)) {
-            g_object_set_data_full(item, requestKey, new SearchRequest(self->pendingRequest_),
-                [](void* request) { delete static_cast<SearchRequest*>(request); });
+            if (!entry) // an entry the list had before it told of its changes
+                entry = &self->entries_.emplace_back(Entry{GObjectRef<WebKitBackForwardListItem>::share(item), self->loads_, false, {}});
+            entry->request = self->pendingRequest_;
             constexpr std::size_t keptLookUps = 100;
             if (self->lookUps_.size() == keptLookUps)
                 self->lookUps_.erase(self->lookUps_.begin());
             self->lookUps_.push_back(self->pendingRequest_);
             self->latestLookUpLoad_ = self->loads_;
             self->resultPageLoaded_.emit(self->pendingRequest_);
-        } else if (const auto* request = static_cast<const SearchRequest*>(g_object_get_data(item, requestKey))) {
-            const SearchRequest shown = *request;
+        } else if (entry && entry->request) {
+            const SearchRequest shown = *entry->request;
             self->resultPageShown_.emit(shown);
             self->resultPageLoaded_.emit(shown);
         }
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
+    });
 }
 
 int NavigationHistory::onButtonPress(WebKitWebView*, GdkEventButton* event, NavigationHistory* self)

@@ -10,6 +10,7 @@
 #include <sigc++/signal.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 typedef struct _WebKitWebView WebKitWebView;
@@ -55,14 +56,17 @@ private:
     int addedDuringLoad_ = 0;
     int loads_ = 0;
     std::int64_t lastUserInput_ = 0; // on the view, in GLib's monotonic time
-    // The list's entries with the load whose document they show and whether the page added them by itself
+    // The list's entries with the load whose document they show, whether the page added them by itself
     // (history.pushState without a click or a key): going back skips those, and from one of them the rest of
-    // its document, so that a page cannot keep the user on it by flooding its history.
+    // its document, so that a page cannot keep the user on it by flooding its history; and for a result page,
+    // the request that showed it.
     struct Entry {
         GObjectRef<WebKitBackForwardListItem> item;
         int load;
         bool pushedByPage;
+        std::optional<SearchRequest> request;
     };
+    Entry* entryOf(WebKitBackForwardListItem* item);
     std::vector<Entry> entries_;
     // The look-ups whose result pages loaded, oldest first, with the load of the newest one.
     std::vector<SearchRequest> lookUps_;

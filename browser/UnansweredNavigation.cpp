@@ -47,7 +47,7 @@ int UnansweredNavigation::onTimeUp(UnansweredNavigation* self)
 {
     self->timer_ = 0;
     self->stopped_ = true;
-    stopPage(self->view_.webView(), PageLoss::notAnswering);
+    self->view_.stopPage(PageLoss::notAnswering);
     return G_SOURCE_REMOVE;
 }
 

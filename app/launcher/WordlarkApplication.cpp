@@ -20,10 +20,13 @@ WordlarkApplication::WordlarkApplication()
 {
     g_signal_connect(application_, "startup", G_CALLBACK(onStartup), this);
     g_signal_connect(application_, "command-line", G_CALLBACK(onCommandLine), this);
+    g_signal_connect(application_, "notify::is-registered", G_CALLBACK(onRegistered), this);
 }
 
 WordlarkApplication::~WordlarkApplication()
 {
+    if (loading_.joinable())
+        loading_.join();
     g_signal_handlers_disconnect_by_data(application_, this);
     g_object_unref(application_);
 }
@@ -39,10 +42,22 @@ int WordlarkApplication::run(int argc, char** argv)
     return status;
 }
 
+void WordlarkApplication::onRegistered(GApplication* application, GParamSpec*, WordlarkApplication* self)
+{
+    // Known to be the primary start now, before GTK's start-up: the module is mapped beside it, on a thread of its
+    // own. Both take tens of milliseconds, GTK's start maps no library, and the module's constructors touch no GTK.
+    if (g_application_get_is_registered(application) && !g_application_get_is_remote(application)
+        && !self->loading_.joinable())
+        self->loading_ = std::thread([self] { self->partLoaded_ = self->windowPart_.load(); });
+}
+
 void WordlarkApplication::onStartup(GApplication*, WordlarkApplication* self)
 {
     markStart("startup");
-    self->partLoaded_ = self->windowPart_.load();
+    if (self->loading_.joinable())
+        self->loading_.join();
+    else
+        self->partLoaded_ = self->windowPart_.load();
     if (!self->partLoaded_) {
         std::fprintf(stderr, "%s: %s\n", exeFileName().c_str(), self->windowPart_.error().c_str());
         return;

@@ -4,9 +4,12 @@
 // library and GIO here: the windows are a module that the first start alone loads.
 #include "app/launcher/WindowPart.h"
 
+#include <thread>
+
 typedef struct _GApplication GApplication;
 typedef struct _GApplicationCommandLine GApplicationCommandLine;
 typedef struct _GtkApplication GtkApplication;
+typedef struct _GParamSpec GParamSpec;
 
 class WordlarkApplication {
 public:
@@ -22,11 +25,13 @@ public:
     int run(int argc, char** argv);
 
 private:
+    static void onRegistered(GApplication* application, GParamSpec*, WordlarkApplication* self);
     static void onStartup(GApplication* application, WordlarkApplication* self);
     static int onCommandLine(GApplication* application, GApplicationCommandLine* line, WordlarkApplication* self);
 
     GtkApplication* application_;
     WindowPart windowPart_;
+    std::thread loading_; // maps the module while GTK starts
     bool partLoaded_ = false;
     bool started_ = false;
 };

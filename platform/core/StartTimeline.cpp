@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -11,6 +12,8 @@ void markStart(const char* name)
     static const bool enabled = g_getenv("WORDLARK_TIMELINE") != nullptr;
     if (!enabled)
         return;
+    static std::mutex lock; // the window module marks its loading from a thread of its own
+    const std::lock_guard<std::mutex> hold(lock);
     static std::set<std::string> marked;
     if (!marked.insert(name).second)
         return;

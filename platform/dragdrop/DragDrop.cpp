@@ -1,6 +1,6 @@
 #include "platform/dragdrop/DragDrop.h"
 
-#include "platform/webview/WebViewDropState.h"
+#include "platform/gobject/GObjectRef.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -40,21 +40,23 @@ IDropTarget* registeredTargetOf(GtkWidget* widget)
     return static_cast<IDropTarget*>(g_object_get_data(G_OBJECT(gtk_widget_get_toplevel(widget)), registrationKey));
 }
 
-// Only a view told to take drops hands them to WebKit: until a page is attached, and on WebKit's own error pages,
-// a drop would otherwise open the dropped file or address in the view.
-bool viewTakesDrops(GtkWidget* view) { return webViewTakesDrops(WEBKIT_WEB_VIEW(view)) == WebViewTakesDrops::yes; }
+// Where drops onto a web view go, as the view's drag handlers hold it; null for any other widget.
+using ViewDrops = std::weak_ptr<const WebViewDropState>;
 
-Destination destinationOf(GtkWidget* widget)
+Destination destinationOf(GtkWidget* widget, const ViewDrops* viewDrops)
 {
-    if (WEBKIT_IS_WEB_VIEW(widget)) {
-        if (IDocHostUIHandler* handler = webViewUIHandler(WEBKIT_WEB_VIEW(widget))) {
+    const auto drops = viewDrops ? viewDrops->lock() : nullptr;
+    if (drops) {
+        if (IDocHostUIHandler* handler = drops->uiHandler()) {
             IDropTarget* replacement = nullptr;
             if (SUCCEEDED(handler->GetDropTarget(nullptr, &replacement)) && replacement)
                 return {false, ComPtr<IDropTarget>(replacement, false)};
         }
-        // A view that has shown no page yet would hold the drag until the mouse is released, waiting for
-        // a page to answer; it passes the drag on like any other control.
-        if (viewTakesDrops(widget) && webkit_web_view_get_uri(WEBKIT_WEB_VIEW(widget)))
+        // Only a view told to take drops hands them to WebKit: until a page is attached, and on WebKit's own error
+        // pages, a drop would otherwise open the dropped file or address in the view. A view that has shown no page
+        // yet would hold the drag until the mouse is released, waiting for a page to answer; it passes the drag on
+        // like any other control.
+        if (drops->takesDrops() && webkit_web_view_get_uri(WEBKIT_WEB_VIEW(widget)))
             return {true, {}};
     }
     return {false, ComPtr<IDropTarget>(registeredTargetOf(widget))};
@@ -90,11 +92,9 @@ DWORD keyStateOf(GdkModifierType mask)
 
 GdkAtom textTargetOf(GtkWidget* widget, GdkDragContext* context)
 {
-    GtkTargetList* texts = gtk_target_list_new(nullptr, 0);
+    g_autoptr(GtkTargetList) texts = gtk_target_list_new(nullptr, 0);
     gtk_target_list_add_text_targets(texts, 0);
-    const GdkAtom target = gtk_drag_dest_find_target(widget, context, texts);
-    gtk_target_list_unref(texts);
-    return target;
+    return gtk_drag_dest_find_target(widget, context, texts);
 }
 
 // The drag in progress over this program's windows. A display carries one drag at a time, and a drag
@@ -148,12 +148,11 @@ public:
 
     void textArrived(GdkDragContext* context, GtkSelectionData* selection, guint time)
     {
-        if (context != context_ || textKnown_)
+        if (context != context_.get() || textKnown_)
             return;
-        if (guchar* text = gtk_selection_data_get_text(selection)) {
+        g_autofree guchar* text = gtk_selection_data_get_text(selection);
+        if (text)
             text_ = std::string(reinterpret_cast<const char*>(text));
-            g_free(text);
-        }
         textKnown_ = true;
         if (target_ && !entered_)
             enter(time);
@@ -163,7 +162,7 @@ public:
 
     void leave(GtkWidget* widget, GdkDragContext* context)
     {
-        if (context != context_ || widget != widget_ || leaveSource_)
+        if (context != context_.get() || widget != widget_ || leaveSource_)
             return;
         leaveSource_ = g_idle_add(
             [](gpointer self) -> gboolean {
@@ -184,10 +183,10 @@ private:
             g_source_remove(leaveSource_);
             leaveSource_ = 0;
         }
-        if (context != context_) {
+        if (context != context_.get()) {
             leaveTarget();
             end();
-            context_ = GDK_DRAG_CONTEXT(g_object_ref(context));
+            context_ = GObjectRef<GdkDragContext>::share(context);
         }
         if (!sameObject(target, target_.get())) {
             leaveTarget();
@@ -211,16 +210,16 @@ private:
     {
         if (textRequested_ || textKnown_)
             return;
-        const GdkAtom target = textTargetOf(widget, context_);
+        const GdkAtom target = textTargetOf(widget, context_.get());
         if (target == GDK_NONE) {
             textKnown_ = true; // a drag without text
             return;
         }
         textRequested_ = true;
         // Counted on the drag, so that the widget's own handler never sees the answer.
-        GObject* drag = G_OBJECT(context_);
+        GObject* drag = G_OBJECT(context_.get());
         g_object_set_data(drag, requestsKey, GINT_TO_POINTER(GPOINTER_TO_INT(g_object_get_data(drag, requestsKey)) + 1));
-        gtk_drag_get_data(widget, context_, target, time);
+        gtk_drag_get_data(widget, context_.get(), target, time);
     }
 
     void enter(guint time)
@@ -238,13 +237,12 @@ private:
         const ComPtr<IDataObject> data(new TextDataObject(text_));
         DWORD effect = offeredEffects();
         const ComPtr<IDropTarget> target = target_;
-        GdkDragContext* context = GDK_DRAG_CONTEXT(g_object_ref(context_));
+        const GObjectRef<GdkDragContext> context = context_;
         const guint time = dropTime_;
         end(); // the drop ends the drag, whatever the look-up does next
         target->Drop(data.get(), keyState_, point_, &effect);
         // Never delete at the source: the dragged text stays where it came from.
-        gtk_drag_finish(context, actionOf(effect, gdk_drag_context_get_actions(context)) != 0, FALSE, time);
-        g_object_unref(context);
+        gtk_drag_finish(context.get(), actionOf(effect, gdk_drag_context_get_actions(context.get())) != 0, FALSE, time);
     }
 
     void leaveTarget()
@@ -256,23 +254,21 @@ private:
 
     void end()
     {
-        if (context_)
-            g_object_unref(context_);
-        context_ = nullptr;
+        context_ = {};
         widget_ = nullptr;
         target_.reset();
         entered_ = textRequested_ = textKnown_ = dropPending_ = false;
         text_.reset();
     }
 
-    DWORD offeredEffects() const { return effectsOf(gdk_drag_context_get_actions(context_)); }
+    DWORD offeredEffects() const { return effectsOf(gdk_drag_context_get_actions(context_.get())); }
 
     void report(DWORD effect, guint time)
     {
-        gdk_drag_status(context_, actionOf(effect, gdk_drag_context_get_actions(context_)), time);
+        gdk_drag_status(context_.get(), actionOf(effect, gdk_drag_context_get_actions(context_.get())), time);
     }
 
-    GdkDragContext* context_ = nullptr; // a reference is held
+    GObjectRef<GdkDragContext> context_;
     GtkWidget* widget_ = nullptr; // the widget last moved over; only compared
     ComPtr<IDropTarget> target_;
     bool entered_ = false;
@@ -293,18 +289,18 @@ DragSession& session()
     return *theSession;
 }
 
-gboolean onDragMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer)
+gboolean onDragMotion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer drops)
 {
-    const Destination destination = destinationOf(widget);
+    const Destination destination = destinationOf(widget, static_cast<const ViewDrops*>(drops));
     if (destination.widgetOwn)
         return FALSE;
     session().motion(widget, context, destination.target.get(), x, y, time);
     return TRUE;
 }
 
-gboolean onDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer)
+gboolean onDragDrop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer drops)
 {
-    const Destination destination = destinationOf(widget);
+    const Destination destination = destinationOf(widget, static_cast<const ViewDrops*>(drops));
     if (destination.widgetOwn)
         return FALSE;
     session().drop(widget, context, destination.target.get(), x, y, time);
@@ -323,24 +319,30 @@ void onDragDataReceived(GtkWidget* widget, GdkDragContext* context, gint, gint, 
     session().textArrived(context, selection, time);
 }
 
-void onDragLeave(GtkWidget* widget, GdkDragContext* context, guint, gpointer)
+void onDragLeave(GtkWidget* widget, GdkDragContext* context, guint, gpointer drops)
 {
-    if (destinationOf(widget).widgetOwn)
+    if (destinationOf(widget, static_cast<const ViewDrops*>(drops)).widgetOwn)
         return;
     g_signal_stop_emission_by_name(widget, "drag-leave");
     session().leave(widget, context);
 }
 
-// Connected before the widget's own class handlers, which then never see a drag that is ours.
-void routeDrops(GtkWidget* widget)
+// Connected before the widget's own class handlers, which then never see a drag that is ours. A web view's handlers
+// each hold its drop state.
+void routeDrops(GtkWidget* widget, const ViewDrops* drops = nullptr)
 {
     if (g_object_get_data(G_OBJECT(widget), routedKey))
         return;
     g_object_set_data(G_OBJECT(widget), routedKey, GINT_TO_POINTER(1));
-    g_signal_connect(widget, "drag-motion", G_CALLBACK(onDragMotion), nullptr);
-    g_signal_connect(widget, "drag-drop", G_CALLBACK(onDragDrop), nullptr);
-    g_signal_connect(widget, "drag-data-received", G_CALLBACK(onDragDataReceived), nullptr);
-    g_signal_connect(widget, "drag-leave", G_CALLBACK(onDragLeave), nullptr);
+    const auto connect = [widget, drops](const char* signal, GCallback handler) {
+        g_signal_connect_data(widget, signal, handler, drops ? new ViewDrops(*drops) : nullptr,
+            drops ? GClosureNotify(+[](gpointer data, GClosure*) { delete static_cast<ViewDrops*>(data); }) : nullptr,
+            GConnectFlags(0));
+    };
+    connect("drag-motion", G_CALLBACK(onDragMotion));
+    connect("drag-drop", G_CALLBACK(onDragDrop));
+    connect("drag-data-received", G_CALLBACK(onDragDataReceived));
+    connect("drag-leave", G_CALLBACK(onDragLeave));
 }
 
 // Controls that take drops themselves (the word box's text field inserts dropped text) get their drags
@@ -388,4 +390,8 @@ HRESULT RegisterDragDrop(HWND window, IDropTarget* target)
     return S_OK;
 }
 
-void routeWebViewDrops(WebKitWebView* view) { routeDrops(GTK_WIDGET(view)); }
+void routeWebViewDrops(WebKitWebView* view, std::weak_ptr<const WebViewDropState> drops)
+{
+    const ViewDrops held(std::move(drops));
+    routeDrops(GTK_WIDGET(view), &held);
+}

@@ -3,7 +3,9 @@
 // (RegisterDragDrop in platform/dragdrop/DropTarget.h), and the web view's own drop handling replaced.
 #include "platform/com/ComObject.h"
 #include "platform/dragdrop/DropTarget.h"
+#include "platform/webview/WebViewDropState.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,7 +26,7 @@ private:
 };
 
 // Puts the view's drag signals under its drop rule, once, from its creation, so that no drop ever reaches WebKit
-// unasked: drops go to the drop target that the page's host handler hands out (platform/webview/WebViewDropState.h);
-// without one, a view that leaves drops to WebKit (RegisterAsDropTarget true) lets the page take them, and any
-// other view passes them to its window's drop target.
-void routeWebViewDrops(WebKitWebView* view);
+// unasked: drops go to the drop target that the page's host handler in drops hands out; without one, a view that
+// leaves drops to WebKit (RegisterAsDropTarget true) lets the page take them, and any other view, as any view once
+// drops is gone, passes them to its window's drop target.
+void routeWebViewDrops(WebKitWebView* view, std::weak_ptr<const WebViewDropState> drops);

@@ -2,8 +2,8 @@
 
 #include "platform/gobject/GObjectRef.h"
 #include "platform/script/RunLimit.h"
-#include "platform/webview/PageDialogs.h"
-#include "platform/webview/PageLoss.h"
+#include "platform/webview/HtmlDocument.h"
+#include "platform/webview/PageHost.h"
 
 #include <webkit2/webkit2.h>
 
@@ -101,9 +101,40 @@ struct PageCall {
     std::optional<ScriptPosition> errorAt; // from JavaScriptCore's 1-based line and column
 };
 
+// The view's side of the page as the run sees it across its nested loop, in which the view may go: then its dialogs
+// have stopped waiting, and the page's web process is ended without a view to report it.
+class RunHost {
+public:
+    RunHost(WebKitWebView* view, std::weak_ptr<PageHost> host) : view_(view), host_(std::move(host)) {}
+
+    gint64 dialogWaitingTime()
+    {
+        if (const auto host = host_.lock())
+            dialogWaiting_ = host->dialogs().waitingTime();
+        return dialogWaiting_;
+    }
+    void closeDialogs()
+    {
+        if (const auto host = host_.lock())
+            host->dialogs().closeAll();
+    }
+    void stopPage(PageLoss cause)
+    {
+        if (const auto host = host_.lock())
+            host->stopPage(cause);
+        else
+            webkit_web_view_terminate_web_process(view_);
+    }
+
+private:
+    WebKitWebView* view_;
+    std::weak_ptr<PageHost> host_;
+    gint64 dialogWaiting_ = 0;
+};
+
 // When the script started in the page, with the dialogs' waiting time then.
 struct RunStart {
-    WebKitWebView* view = nullptr;
+    RunHost* host = nullptr;
     int runId = 0;
     bool started = false;
     gint64 at = 0;
@@ -117,7 +148,7 @@ void onScriptStarted(WebKitUserContentManager*, WebKitJavascriptResult* message,
         return;
     start->started = true;
     start->at = g_get_monotonic_time();
-    start->dialogWaitingAt = pageDialogWaitingTime(start->view);
+    start->dialogWaitingAt = start->host->dialogWaitingTime();
 }
 
 int nextRunId = 0;
@@ -126,42 +157,37 @@ void onPageCallFinished(GObject* view, GAsyncResult* result, gpointer data)
 {
     const std::unique_ptr<std::shared_ptr<PageCall>> holder(static_cast<std::shared_ptr<PageCall>*>(data));
     PageCall& call = **holder;
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
     call.finished = true;
-    if (!value) {
-        g_error_free(error);
+    if (!value)
         return;
-    }
-    JSCValue* ok = jsc_value_object_get_property(value, "ok");
+    g_autoptr(JSCValue) ok = jsc_value_object_get_property(value, "ok");
     call.succeeded = jsc_value_to_boolean(ok);
-    JSCValue* line = jsc_value_object_get_property(value, "line");
-    JSCValue* column = jsc_value_object_get_property(value, "column");
+    g_autoptr(JSCValue) line = jsc_value_object_get_property(value, "line");
+    g_autoptr(JSCValue) column = jsc_value_object_get_property(value, "column");
     if (jsc_value_is_number(line) && jsc_value_to_int32(line) >= 1) {
         const std::int32_t columnNumber = jsc_value_is_number(column) ? jsc_value_to_int32(column) : 1;
         call.errorAt = ScriptPosition{std::uint32_t(jsc_value_to_int32(line) - 1), columnNumber > 0 ? columnNumber - 1 : 0};
     }
-    g_object_unref(column);
-    g_object_unref(line);
-    g_object_unref(ok);
-    g_object_unref(value);
 }
 
 
 } // namespace
 
-RunOutcome runInPage(WebKitWebView* viewGiven, const std::string& script, const std::vector<std::string>& visibleNames,
+RunOutcome runInPage(const HtmlDocument& page, const std::string& script, const std::vector<std::string>& visibleNames,
     bool globalMembers, const std::function<HostWish()>& hostWish)
 {
     // Held across the nested loop, in which the window and its view may go.
-    const auto held = GObjectRef<WebKitWebView>::share(viewGiven);
+    const auto held = GObjectRef<WebKitWebView>::share(page.view());
     WebKitWebView* view = held.get();
+    RunHost host(view, page.host());
     // WebKit takes no arrays as arguments; a name with a line break could never be named by a script.
     std::string names;
     for (const std::string& name : visibleNames)
         names += name + '\n';
     RunStart start;
-    start.view = view;
+    start.host = &host;
     start.runId = ++nextRunId;
     GVariantBuilder arguments;
     g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
@@ -171,10 +197,8 @@ RunOutcome runInPage(WebKitWebView* viewGiven, const std::string& script, const 
     g_variant_builder_add(&arguments, "{sv}", "runId", g_variant_new_int32(start.runId));
 
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    if (!g_object_get_data(G_OBJECT(content), startChannel)) {
-        webkit_user_content_manager_register_script_message_handler_in_world(content, startChannel, scriptWorld);
-        g_object_set_data(G_OBJECT(content), startChannel, GINT_TO_POINTER(1));
-    }
+    // Refused, harmlessly, when an earlier run on this view has registered it.
+    webkit_user_content_manager_register_script_message_handler_in_world(content, startChannel, scriptWorld);
     // Bound to start, which lives on this stack: disconnected before the function returns, on every path.
     const gulong startHandler = g_signal_connect(content,
         (std::string("script-message-received::") + startChannel).c_str(), G_CALLBACK(onScriptStarted), &start);
@@ -199,11 +223,11 @@ RunOutcome runInPage(WebKitWebView* viewGiven, const std::string& script, const 
             break;
         }
         if (wish == HostWish::lookUpWaiting) {
-            closePageDialogs(view); // the page is about to go: its dialog goes with it
+            host.closeDialogs(); // the page is about to go: its dialog goes with it
             if (!lookUpWaitingSince)
                 lookUpWaitingSince = now;
         }
-        if (start.started && now - start.at - (pageDialogWaitingTime(view) - start.dialogWaitingAt) >= limit) {
+        if (start.started && now - start.at - (host.dialogWaitingTime() - start.dialogWaitingAt) >= limit) {
             outcome.end = RunEnd::runLimit;
             break;
         }
@@ -223,7 +247,7 @@ RunOutcome runInPage(WebKitWebView* viewGiven, const std::string& script, const 
         // The script or the page never ended: its web process goes, and the page with it. A host that stopped the
         // run is going away, and its view with it.
         if (outcome.end != RunEnd::stoppedByHost)
-            stopPage(view, outcome.end == RunEnd::runLimit ? PageLoss::scriptTimeLimit : PageLoss::notAnswering);
+            host.stopPage(outcome.end == RunEnd::runLimit ? PageLoss::scriptTimeLimit : PageLoss::notAnswering);
     }
     return outcome;
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-typedef struct _WebKitWebView WebKitWebView;
+class HtmlDocument;
 
 enum class RunEnd { answered, runLimit, pageNotAnswering, stoppedByHost };
 
@@ -25,7 +25,7 @@ struct RunOutcome {
     std::optional<ScriptPosition> errorAt; // where a failed script stopped, when the page named it
 };
 
-// Runs script (UTF-8) against view's document, under visibleNames, with the document's members as global names
-// too when globalMembers; asks hostWish as it waits.
-RunOutcome runInPage(WebKitWebView* view, const std::string& script, const std::vector<std::string>& visibleNames,
+// Runs script (UTF-8) against page, under visibleNames, with the document's members as global names too when
+// globalMembers; asks hostWish as it waits.
+RunOutcome runInPage(const HtmlDocument& page, const std::string& script, const std::vector<std::string>& visibleNames,
     bool globalMembers, const std::function<HostWish()>& hostWish);

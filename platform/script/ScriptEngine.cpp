@@ -121,11 +121,10 @@ public:
     {
         if (state_ != SCRIPTSTATE_STARTED && state_ != SCRIPTSTATE_CONNECTED)
             return E_UNEXPECTED;
-        WebKitWebView* view = nullptr;
         std::vector<std::string> visibleNames;
         bool globalMembers = false;
-        const ComPtr<IUnknown> page = pageOfNamedItems(view, visibleNames, globalMembers);
-        if (!view)
+        const ComPtr<IDispatch> page = pageOfNamedItems(visibleNames, globalMembers);
+        if (!page)
             return E_FAIL;
 
         const std::string script = toUtf8(code ? std::u16string_view(code) : std::u16string_view());
@@ -152,7 +151,7 @@ public:
             return wish == S_FALSE ? HostWish::stop : wish == SCRIPT_S_LOOKUPWAITING ? HostWish::lookUpWaiting : HostWish::goOn;
         };
         site_->OnEnterScript();
-        const RunOutcome outcome = runInPage(view, script, visibleNames, globalMembers, hostWish);
+        const RunOutcome outcome = runInPage(*static_cast<HtmlDocument*>(page.get()), script, visibleNames, globalMembers, hostWish);
         site_->OnLeaveScript();
         switch (outcome.end) {
         case RunEnd::runLimit:
@@ -186,22 +185,21 @@ private:
 
     // The page behind the named items (the first one that is a document of a web view), the names under which
     // the script sees it, and whether its members are global names.
-    ComPtr<IUnknown> pageOfNamedItems(WebKitWebView*& view, std::vector<std::string>& visibleNames, bool& globalMembers)
+    ComPtr<IDispatch> pageOfNamedItems(std::vector<std::string>& visibleNames, bool& globalMembers)
     {
-        ComPtr<IUnknown> page;
+        ComPtr<IDispatch> page;
         for (const NamedItem& item : items_) {
             IUnknown* object = nullptr;
             if (FAILED(site_->GetItemInfo(item.name.c_str(), SCRIPTINFO_IUNKNOWN, &object, nullptr)) || !object)
                 continue;
             const ComPtr<IUnknown> held(object, false);
-            void* document = nullptr;
-            if (FAILED(held->QueryInterface(IID_HtmlDocument, &document)))
+            void* found = nullptr;
+            if (FAILED(held->QueryInterface(IID_HtmlDocument, &found)))
                 continue;
-            const ComPtr<IUnknown> documentHeld(static_cast<IDispatch*>(static_cast<HtmlDocument*>(document)), false);
-            WebKitWebView* itemView = static_cast<HtmlDocument*>(document)->view();
-            if (view && itemView != view)
+            auto* document = static_cast<HtmlDocument*>(found);
+            const ComPtr<IDispatch> documentHeld(static_cast<IDispatch*>(document), false);
+            if (page && document->view() != static_cast<HtmlDocument*>(page.get())->view())
                 continue;
-            view = itemView;
             page = documentHeld;
             if (item.flags & SCRIPTITEM_ISVISIBLE)
                 visibleNames.push_back(toUtf8(item.name));

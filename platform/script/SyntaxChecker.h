@@ -1,5 +1,7 @@
 #pragma once
 // Where a site script's text fails to compile, before any of it runs.
+#include "platform/gobject/GObjectRef.h"
+
 #include <boost/noncopyable.hpp>
 
 #include <cstdint>
@@ -24,7 +26,6 @@ constexpr const char* defaultAcornFile = "/usr/share/nodejs/acorn/dist/acorn.js"
 class SyntaxChecker : boost::noncopyable {
 public:
     explicit SyntaxChecker(std::string acornFile = defaultAcornFile);
-    ~SyntaxChecker();
 
     // The first syntax error of a UTF-8 script text, or nothing when the text compiles as strict code.
     std::optional<ScriptPosition> firstError(const std::string& script);
@@ -33,7 +34,7 @@ private:
     std::optional<ScriptPosition> acornPosition(const std::string& script);
 
     std::string acornFile_;
-    JSCContext* context_ = nullptr; // a GObject reference is held
-    JSCValue* acornParse_ = nullptr; // likewise; null until acorn is loaded
+    GObjectRef<JSCContext> context_;
+    GObjectRef<JSCValue> acornParse_; // null until acorn is loaded
     bool acornLoadTried_ = false;
 };

@@ -1,20 +1,22 @@
 #include "platform/webview/HtmlDocument.h"
 
-#include "platform/webview/WebViewDropState.h"
+#include "platform/webview/PageHost.h"
 
-#include <webkit2/webkit2.h>
+ComPtr<IDispatch> HtmlDocument::create(const std::shared_ptr<PageHost>& host)
+{
+    return ComPtr<IDispatch>(new HtmlDocument(host));
+}
 
-ComPtr<IDispatch> HtmlDocument::create(WebKitWebView* view) { return ComPtr<IDispatch>(new HtmlDocument(view)); }
-
-HtmlDocument::HtmlDocument(WebKitWebView* view) : view_(GObjectRef<WebKitWebView>::share(view)) {}
+HtmlDocument::HtmlDocument(const std::shared_ptr<PageHost>& host)
+    : view_(GObjectRef<WebKitWebView>::share(host->view())), host_(host)
+{
+}
 
 HtmlDocument::~HtmlDocument() = default;
 
-
 HRESULT HtmlDocument::SetUIHandler(IDocHostUIHandler* handler)
 {
-    setWebViewUIHandler(view_.get(), handler);
+    if (const auto host = host_.lock())
+        host->drops().setUIHandler(handler);
     return S_OK;
 }
-
-IDocHostUIHandler* HtmlDocument::uiHandlerOf(WebKitWebView* view) { return webViewUIHandler(view); }

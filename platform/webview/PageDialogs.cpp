@@ -6,27 +6,8 @@
 #include <algorithm>
 
 namespace {
-constexpr const char* dialogsKey = "wordlark-page-dialogs";
 // A dialog this soon after the page's previous one offers to show no more.
 constexpr std::int64_t repeatedWithin = 3 * G_USEC_PER_SEC;
-
-// Kept on the view, so that anyone holding the view can ask for them.
-struct WaitingTime {
-    int openCount = 0;
-    std::int64_t openSince = 0;
-    std::int64_t closedTotal = 0;
-};
-
-WaitingTime& waitingTimeOf(WebKitWebView* view)
-{
-    constexpr const char* key = "wordlark-dialog-waiting-time";
-    auto* time = static_cast<WaitingTime*>(g_object_get_data(G_OBJECT(view), key));
-    if (!time) {
-        time = new WaitingTime;
-        g_object_set_data_full(G_OBJECT(view), key, time, [](gpointer data) { delete static_cast<WaitingTime*>(data); });
-    }
-    return *time;
-}
 
 GtkWindow* windowOf(WebKitWebView* view)
 {
@@ -37,7 +18,6 @@ GtkWindow* windowOf(WebKitWebView* view)
 
 PageDialogs::PageDialogs(WebKitWebView* view) : view_(view)
 {
-    g_object_set_data(G_OBJECT(view_), dialogsKey, this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(onScriptDialog), this);
     g_signal_connect(view_, "print", G_CALLBACK(onPrint), this);
     g_signal_connect_swapped(view_, "web-process-terminated", G_CALLBACK(+[](PageDialogs* self) { self->closeAll(); }), this);
@@ -56,7 +36,6 @@ PageDialogs::~PageDialogs()
 {
     closeAll();
     g_signal_handlers_disconnect_by_data(view_, this);
-    g_object_set_data(G_OBJECT(view_), dialogsKey, nullptr);
 }
 
 void PageDialogs::closeAll()
@@ -149,28 +128,17 @@ void PageDialogs::answer(GtkWidget* window, bool confirmed)
 
 void PageDialogs::opened()
 {
-    WaitingTime& time = waitingTimeOf(view_);
-    if (time.openCount++ == 0)
-        time.openSince = g_get_monotonic_time();
+    if (waitingCount_++ == 0)
+        waitingSince_ = g_get_monotonic_time();
 }
 
 void PageDialogs::closed()
 {
-    WaitingTime& time = waitingTimeOf(view_);
-    if (--time.openCount == 0)
-        time.closedTotal += g_get_monotonic_time() - time.openSince;
+    if (--waitingCount_ == 0)
+        waitedBefore_ += g_get_monotonic_time() - waitingSince_;
 }
 
-std::int64_t pageDialogWaitingTime(WebKitWebView* view)
+std::int64_t PageDialogs::waitingTime() const
 {
-    const WaitingTime& time = waitingTimeOf(view);
-    return time.closedTotal + (time.openCount > 0 ? g_get_monotonic_time() - time.openSince : 0);
-}
-
-bool pageDialogOpen(WebKitWebView* view) { return waitingTimeOf(view).openCount > 0; }
-
-void closePageDialogs(WebKitWebView* view)
-{
-    if (auto* dialogs = static_cast<PageDialogs*>(g_object_get_data(G_OBJECT(view), dialogsKey)))
-        dialogs->closeAll();
+    return waitedBefore_ + (waitingCount_ > 0 ? g_get_monotonic_time() - waitingSince_ : 0);
 }

@@ -4,8 +4,8 @@
 // web process, an open dialog goes as if cancelled. A page that asks before it is left is never asked about:
 // it may always go. A page that opens its dialogs one after another is offered, from its second dialog in a
 // short time, to show none any more; then, as while the view waits to leave the page, its dialogs are answered
-// at once (cancelled). The time that dialogs wait for the user is kept per view, so that a script's run limit
-// can leave it out.
+// at once (cancelled). The time that dialogs wait for the user is counted, so that a script's run limit can leave
+// it out.
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +27,8 @@ public:
     // The view is about to leave the page: its dialogs are closed, and those it opens until the next page is
     // shown are answered at once.
     void leavingPage();
+    // How long, in microseconds, the view's dialogs have waited for the user so far, the open ones included.
+    std::int64_t waitingTime() const;
 
 private:
     struct Open {
@@ -47,11 +49,7 @@ private:
     std::vector<Open> open_;
     bool answerAtOnce_ = false; // until the next page is shown
     std::int64_t lastClosedAt_ = 0; // of this page's latest dialog
+    int waitingCount_ = 0; // dialogs open, the print dialog included
+    std::int64_t waitingSince_ = 0;
+    std::int64_t waitedBefore_ = 0; // by the dialogs closed so far
 };
-
-// How long, in microseconds, dialogs of view's pages have waited for the user so far, the open ones included.
-std::int64_t pageDialogWaitingTime(WebKitWebView* view);
-// Whether a dialog of view's page is open now.
-bool pageDialogOpen(WebKitWebView* view);
-// Closes the open dialogs of view's page as if cancelled.
-void closePageDialogs(WebKitWebView* view);

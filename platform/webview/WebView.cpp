@@ -8,8 +8,7 @@
 #include "platform/core/Assert.h"
 #include "platform/core/StartTimeline.h"
 #include "platform/webview/HtmlDocument.h"
-#include "platform/webview/PageDialogs.h"
-#include "platform/webview/WebViewDropState.h"
+#include "platform/webview/PageHost.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <gtkmm/container.h>
@@ -23,31 +22,6 @@ constexpr const char* frameScript =
     "if (window !== window.top) window.webkit.messageHandlers.wordlarkFrameComplete.postMessage(String(location.href));";
 }
 
-ComPtr<IDispatch> BrowserObject::createFrame() { return ComPtr<IDispatch>(new BrowserObject(true)); }
-
-HRESULT BrowserObject::QueryInterface(const IID& iid, void** object)
-{
-    if (!object)
-        return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID_IWebBrowser2) {
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-std::int32_t BrowserObject::AddRef() { return ++refCount_; }
-
-std::int32_t BrowserObject::Release()
-{
-    const std::int32_t count = --refCount_;
-    if (count == 0 && freedByCount_)
-        delete this;
-    return count;
-}
-
 WebView::WebView(Gtk::Container& container, WebKitWebContext* context, bool (*isOwnPage)(const char* uri))
     : isOwnPage_(isOwnPage)
 {
@@ -59,18 +33,20 @@ WebView::WebView(Gtk::Container& container, WebKitWebContext* context, bool (*is
         WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, frameWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr)));
-    g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
-    dialogs_ = std::make_unique<PageDialogs>(view_);
+    view_ = GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr))));
+    WebKitWebView* view = view_.get();
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+    // After the view's own handlers: a lost page is reported before its dialogs close.
+    host_ = std::make_shared<PageHost>(view);
     // A message to the page starts the web process now, while the window is still being built, rather than at
     // the first Navigate; it loads no document, so nothing completes. No one in the page answers it.
-    webkit_web_view_send_message_to_page(view_, webkit_user_message_new("wordlark-warm-up", nullptr), nullptr,
+    webkit_web_view_send_message_to_page(view, webkit_user_message_new("wordlark-warm-up", nullptr), nullptr,
         nullptr, nullptr);
 
-    Gtk::Widget* widget = Gtk::manage(Glib::wrap(GTK_WIDGET(view_)));
+    Gtk::Widget* widget = Gtk::manage(Glib::wrap(GTK_WIDGET(view)));
     widget->set_hexpand(true);
     widget->set_vexpand(true);
     container.add(*widget);
@@ -79,10 +55,9 @@ WebView::WebView(Gtk::Container& container, WebKitWebContext* context, bool (*is
 
 WebView::~WebView()
 {
-    dialogs_.reset();
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
-    g_object_unref(view_);
+    host_.reset(); // the page's dialogs close with the view
+    g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_.get()), this);
 }
 
 void WebView::Navigate(const URLString& url)
@@ -94,19 +69,23 @@ void WebView::Navigate(const URLString& url)
         guarded([&] { navigationRefused_.emit(address); });
         return;
     }
-    dialogs_->leavingPage(); // they belong to the page that goes
+    host_->dialogs().leavingPage(); // they belong to the page that goes
     navigating_.emit(address);
     markStart("url requested");
-    webkit_web_view_load_uri(view_, address.c_str());
+    webkit_web_view_load_uri(view_.get(), address.c_str());
 }
 
-void WebView::setRegisterAsDropTarget(bool registered) { setWebViewTakesDrops(view_, registered); }
+void WebView::stopPage(PageLoss cause) { host_->stopPage(cause); }
+
+void WebView::setRegisterAsDropTarget(bool registered) { host_->drops().setTakesDrops(registered); }
+
+std::weak_ptr<const WebViewDropState> WebView::dropState() const { return host_->dropState(); }
 
 ComPtr<IDispatch> WebView::Document() const
 {
     if (!hasDocument_)
         return {};
-    return HtmlDocument::create(view_);
+    return HtmlDocument::create(host_);
 }
 
 void WebView::emitDocumentComplete(IDispatch* browser, const std::string& url)
@@ -149,7 +128,7 @@ int WebView::onLoadFailed(WebKitWebView*, int, const char* failingUri, GError* e
 
 void WebView::onWebProcessTerminated(WebKitWebView* view, int reason, WebView* self)
 {
-    const PageLoss cause = pageLossOf(view, reason);
+    const PageLoss cause = self->host_->lossOf(reason);
     const char* uri = webkit_web_view_get_uri(view);
     const std::string lostUri = uri && !self->isOwnPage_(uri) ? uri : "";
     self->hasDocument_ = false;
@@ -160,6 +139,6 @@ void WebView::onFrameComplete(WebKitUserContentManager*, WebKitJavascriptResult*
 {
     g_autofree char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
     const std::string url = text ? text : "";
-    const ComPtr<IDispatch> frame = BrowserObject::createFrame();
+    const ComPtr<IDispatch> frame(new BrowserObject<ComLifetime::count>);
     self->emitDocumentComplete(frame.get(), url);
 }

@@ -4,8 +4,9 @@
 // (a navigation asked for, a page lost) it announces by signals; what the program does then is up to the units
 // that listen.
 #include "platform/core/BrowserControl.h"
-#include "platform/com/Com.h"
+#include "platform/com/ComObject.h"
 #include "platform/dragdrop/DropTarget.h"
+#include "platform/gobject/GObjectRef.h"
 #include "platform/webview/PageLoss.h"
 
 #include <sigc++/signal.h>
@@ -20,24 +21,16 @@ typedef struct _WebKitJavascriptResult WebKitJavascriptResult;
 namespace Gtk {
 class Container;
 }
+class PageHost;
+class WebViewDropState;
 
-// A browser object (the top-level view or one of its frames) as the completion event names it.
-class BrowserObject final : public IDispatch {
-public:
-    // A frame's object: a new identity each time, freed with its last reference.
-    static ComPtr<IDispatch> createFrame();
-    // The view's own object: lives as long as its holder, whatever the count says.
-    BrowserObject() = default;
-
-    HRESULT QueryInterface(const IID& iid, void** object) override;
-    std::int32_t AddRef() override;
-    std::int32_t Release() override;
-
+// A browser object (the top-level view or one of its frames) as the completion event names it. The view's own
+// lives as long as the view (ComLifetime::owner); a frame's is a new identity each time, freed with its last
+// reference (ComLifetime::count).
+template <ComLifetime lifetime>
+class BrowserObject final : public ComObject<lifetime, IDispatch> {
 private:
-    explicit BrowserObject(bool freedByCount) : freedByCount_(freedByCount) {}
-
-    std::int32_t refCount_ = 0;
-    bool freedByCount_ = false;
+    void* otherInterface(const IID& iid) override { return iid == IID_IWebBrowser2 ? static_cast<IDispatch*>(this) : nullptr; }
 };
 
 class WebView final : public BrowserControl, public DropBrowser {
@@ -73,7 +66,11 @@ public:
     // host handler's drop target once a page has one.
     void setRegisterAsDropTarget(bool registered) override;
 
-    WebKitWebView* webView() const { return view_; }
+    WebKitWebView* webView() const { return view_.get(); }
+    // Ends the web process of the page shown, noting why; the view then reports the loss with that cause.
+    void stopPage(PageLoss cause);
+    // Where drops onto the view go, for drag and drop (routeWebViewDrops).
+    std::weak_ptr<const WebViewDropState> dropState() const;
 
 private:
     void emitDocumentComplete(IDispatch* browser, const std::string& url);
@@ -82,14 +79,14 @@ private:
     static void onWebProcessTerminated(WebKitWebView* view, int reason, WebView* self);
     static void onFrameComplete(WebKitUserContentManager* manager, WebKitJavascriptResult* message, WebView* self);
 
-    WebKitWebView* view_; // a reference is held
+    GObjectRef<WebKitWebView> view_;
     bool (*isOwnPage_)(const char* uri);
-    BrowserObject browserObject_;
+    BrowserObject<ComLifetime::owner> browserObject_;
     DocumentCompleteSignal documentComplete_;
     NavigatingSignal navigating_;
     PageLostSignal pageLost_;
     NavigationRefusedSignal navigationRefused_;
-    std::unique_ptr<class PageDialogs> dialogs_;
+    std::shared_ptr<PageHost> host_; // the only owner: documents and drag and drop hold it weakly
     bool hasDocument_ = false;
     bool loadFailed_ = false;
     bool errorPagePending_ = false;

@@ -1,17 +1,20 @@
 #pragma once
-// What decides where drops onto a web view go, kept on the view itself: whether the view leaves them to
-// WebKit (RegisterAsDropTarget) and the host handler that its pages were given. The document sets these,
-// drag and drop reads them; neither needs the other.
+// What decides where drops onto a web view go: whether the view leaves them to WebKit (RegisterAsDropTarget) and the
+// host handler that its pages were given. The view and its documents set these, drag and drop reads them; neither
+// needs the other.
 #include "platform/webview/DocHostUIHandler.h"
 
-typedef struct _WebKitWebView WebKitWebView;
+class WebViewDropState {
+public:
+    void setTakesDrops(bool takesDrops) { takesDrops_ = takesDrops; }
+    bool takesDrops() const { return takesDrops_; }
 
-enum class WebViewTakesDrops { unset, yes, no };
+    // The handler serves every page the view loads next until replaced; a reference is held while it is set, null
+    // withdraws it.
+    void setUIHandler(IDocHostUIHandler* handler) { uiHandler_ = handler; }
+    IDocHostUIHandler* uiHandler() const { return uiHandler_.get(); }
 
-void setWebViewTakesDrops(WebKitWebView* view, bool takesDrops);
-WebViewTakesDrops webViewTakesDrops(WebKitWebView* view);
-
-// The handler holds a reference while it is set; null withdraws it.
-void setWebViewUIHandler(WebKitWebView* view, IDocHostUIHandler* handler);
-// The handler set on any document of view, or null.
-IDocHostUIHandler* webViewUIHandler(WebKitWebView* view);
+private:
+    bool takesDrops_ = false;
+    ComPtr<IDocHostUIHandler> uiHandler_;
+};

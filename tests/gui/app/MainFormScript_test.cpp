@@ -5,6 +5,7 @@
 #include "platform/desktop/ErrorDisplay.h"
 #include "platform/webview/PageLoss.h"
 #include "platform/core/ExePath.h"
+#include "platform/script/RunLimit.h"
 #include "platform/script/ScriptEngine.h"
 #include "settings/Preferences.h"
 #include "support/AppFixture.h"
@@ -15,6 +16,7 @@
 
 #include <boost/scoped_ptr.hpp>
 #include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -39,12 +41,12 @@ protected:
     }
 
     // Searches the word and waits until its page, frames and all, has completed.
-    void lookUp(const std::string& word)
+    void lookUp(const std::string& word, int timeoutMs = 20000)
     {
         const int before = windows_->pagesShown();
         form_->WordEdit->get_entry()->set_text(word);
         form_->search();
-        ASSERT_TRUE(runUntil([&] { return windows_->pagesShown() > before; }, 20000));
+        ASSERT_TRUE(runUntil([&] { return windows_->pagesShown() > before; }, timeoutMs));
         runFor(300); // a late run would show here
     }
 
@@ -100,19 +102,22 @@ TEST_F(MainFormScript, RunsNothingWhenScriptsAreOff)
     EXPECT_EQ(read("document.body.dataset.runs"), "undefined");
 }
 
-// Searches the word from within the run that the page's completion starts, after delayMs.
-void searchDuringTheRun(TMainFormUI& form, const std::string& word, int delayMs)
+// Searches the word from within the run that the page's completion starts, after delayMs; tells madeAt when.
+void searchDuringTheRun(TMainFormUI& form, const std::string& word, int delayMs, gint64* madeAt = nullptr)
 {
     struct Later {
         TMainFormUI* form;
         std::string word;
+        gint64* madeAt;
     };
     g_timeout_add(delayMs, [](gpointer data) -> gboolean {
         const std::unique_ptr<Later> later(static_cast<Later*>(data));
+        if (later->madeAt)
+            *later->madeAt = g_get_monotonic_time();
         later->form->WordEdit->get_entry()->set_text(later->word);
         later->form->search();
         return G_SOURCE_REMOVE;
-    }, new Later{&form, word});
+    }, new Later{&form, word, madeAt});
 }
 
 TEST_F(MainFormScript, ALookUpDuringAnEndlessScriptIsCarriedOutWhenTheLimitStopsIt)
@@ -133,16 +138,61 @@ TEST_F(MainFormScript, ALookUpDuringAnEndlessScriptIsCarriedOutWhenTheLimitStops
     EXPECT_TRUE(runUntil([&] { return !server_.requests().empty(); }, 20000));
 }
 
+// Keeps the program from hearing that a page whose address holds part has loaded until ready() (once), then calls
+// then(). An emission hook runs before every handler of the signal: the page's own doings after its load come
+// first, as they may on a loaded machine.
+class CompletionHold {
+public:
+    CompletionHold(std::string part, std::function<bool()> ready, std::function<void()> then)
+        : part_(std::move(part)), ready_(std::move(ready)), then_(std::move(then)),
+          signal_(g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW)),
+          hook_(g_signal_add_emission_hook(signal_, 0, onLoadChanged, this, nullptr))
+    {
+    }
+    ~CompletionHold() { g_signal_remove_emission_hook(signal_, hook_); }
+    CompletionHold(const CompletionHold&) = delete;
+    CompletionHold& operator=(const CompletionHold&) = delete;
+
+private:
+    static gboolean onLoadChanged(GSignalInvocationHint*, guint, const GValue* values, gpointer data)
+    {
+        auto* self = static_cast<CompletionHold*>(data);
+        const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(g_value_get_object(&values[0])));
+        if (self->held_ || g_value_get_enum(&values[1]) != WEBKIT_LOAD_FINISHED || !uri
+            || !std::string(uri).ends_with(self->part_))
+            return TRUE;
+        self->held_ = true;
+        EXPECT_TRUE(runUntil(self->ready_, 20000));
+        self->then_();
+        return TRUE;
+    }
+
+    std::string part_;
+    std::function<bool()> ready_;
+    std::function<void()> then_;
+    guint signal_;
+    gulong hook_;
+    bool held_ = false;
+};
+
 TEST_F(MainFormScript, APageThatKeepsTheScriptFromStartingIsStoppedOnlyWhenALookUpWaits)
 {
-    server_.serve("/stuck", "<!doctype html><title>stuck</title><body><script>"
-                            "addEventListener('load', () => setTimeout(() => { for (;;) {} }, 0));</script></body>");
-    start(true, "title = 'script ran';\n");
-    searchDuringTheRun(*form_, "next", 3000); // the page hangs 3 s before anyone waits
-    const gint64 before = g_get_monotonic_time();
-    lookUp("stuck");
-    EXPECT_GE(g_get_monotonic_time() - before, 12 * G_USEC_PER_SEC) << "given the limit once the look-up waits";
-    EXPECT_TRUE(answerer_.boxes().empty()) << "the site script never ran";
+    server_.serve("/stuck", "<!doctype html><title>stuck</title><body><script>addEventListener('load', () => "
+                            "setTimeout(() => { navigator.sendBeacon('/looping'); for (;;) {} }, 0));</script></body>");
+    start(true, "if (location.pathname === '/stuck') navigator.sendBeacon('/ran');\n");
+    const auto requested = [&](const std::string& path) {
+        const auto requests = server_.requests();
+        return std::find(requests.begin(), requests.end(), path) != requests.end();
+    };
+    // The page hangs before its script can start, and 3 s later a look-up waits.
+    gint64 lookUpAt = 0;
+    CompletionHold hold("/stuck", [&] { return requested("/looping"); }, [&] { searchDuringTheRun(*form_, "next", 3000, &lookUpAt); });
+    lookUp("stuck", 60000);
+    const gint64 stoppedAt = g_get_monotonic_time();
+    ASSERT_NE(lookUpAt, 0) << "stopped before a look-up waited";
+    EXPECT_GE(stoppedAt - lookUpAt, gint64(scriptRunLimitSeconds) * G_USEC_PER_SEC) << "given the limit once the look-up waits";
+    EXPECT_FALSE(requested("/ran")) << "the site script never ran";
+    EXPECT_TRUE(answerer_.boxes().empty());
     EXPECT_TRUE(runUntil([&] { return !server_.requests().empty() && server_.requests().back() == "/next"; }));
 }
 

@@ -1,6 +1,7 @@
 #include "browser/DropAcceptor.h"
 
 #include "platform/webview/HtmlDocument.h"
+#include "platform/webview/PageHost.h"
 #include "settings/Preferences.h"
 
 #include "support/AppFixture.h"
@@ -289,18 +290,20 @@ TEST(DropAcceptor, ReportsCopyAndNeverMove)
 TEST(DropAcceptor, AttachSetsItselfAsTheHandlerOfAnHtmlPageUntilItGoes)
 {
     WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
+    auto host = std::make_shared<PageHost>(view);
     FakeForm form;
-    form.document = HtmlDocument::create(view);
+    form.document = HtmlDocument::create(host);
     {
         DropAcceptor acceptor(form.window, form, form.preferences);
         form.listen(acceptor);
         acceptor.attach();
         EXPECT_EQ((std::vector<bool>{true, false}), form.registrations);
-        EXPECT_EQ(static_cast<IDocHostUIHandler*>(&acceptor), HtmlDocument::uiHandlerOf(view));
+        EXPECT_EQ(static_cast<IDocHostUIHandler*>(&acceptor), host->drops().uiHandler());
     }
     // The view outlives the window's members; it must not keep a handler that is gone.
-    EXPECT_EQ(nullptr, HtmlDocument::uiHandlerOf(view));
+    EXPECT_EQ(nullptr, host->drops().uiHandler());
     form.document.reset();
+    host.reset();
     g_object_unref(view);
 }
 

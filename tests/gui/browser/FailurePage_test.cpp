@@ -182,16 +182,46 @@ TEST_F(FailurePageTest, ABadCertificateIsNeverShownAndNeverOfferedToBeIgnored)
         else
             clickAt(elementPoint("retry")); // tries again, and fails again
         ASSERT_TRUE(runUntil([&] { return showsFailurePage(); }));
-        // In a whole run the network process has been seen to end the handshake as cancelled instead of naming
-        // the certificate: the page is still never shown and nothing offers to ignore it.
-        const std::string cause = read("document.querySelector('p').textContent");
-        EXPECT_TRUE(cause == "サイトの証明書が正しくありません (安全のため表示しません)" || cause.find("(Operation was cancelled)") != std::string::npos)
-            << cause;
+        EXPECT_EQ(read("document.querySelector('p').textContent"), "サイトの証明書が正しくありません (安全のため表示しません)");
         EXPECT_EQ(read("document.querySelectorAll('a').length"), "1") << "only the link that loads it again";
         runFor(300);
         EXPECT_TRUE(showsFailurePage());
     }
     EXPECT_EQ(0, offlineAsked) << "a kept copy never stands in for a site whose certificate is bad";
+}
+
+// WebKit's network process reports some handshakes whose certificate it refused as only cancelled (when the page's
+// request meets the preconnection's handshake, a matter of timing): the program then asks the site itself.
+TEST_F(FailurePageTest, AHandshakeReportedAsCancelledIsNamedByWhatTheSiteAnswers)
+{
+    gchar* folder = g_dir_make_tmp("wordlark-test-XXXXXX", nullptr);
+    GTlsCertificate* certificate = selfSignedCertificate(folder);
+    std::filesystem::remove_all(folder);
+    g_free(folder);
+    ASSERT_TRUE(certificate);
+    LateServer badCertificate, refusing;
+    badCertificate.answer(certificate);
+    g_object_unref(certificate);
+    const std::pair<const LateServer*, std::string> cases[] = {
+        {&badCertificate, "サイトの証明書が正しくありません (安全のため表示しません)"},
+        {&refusing, "サイトが接続を拒否しました"},
+    };
+    int offlineAsked = 0;
+    form_->failurePage.setOfflineStandIn([&] { return ++offlineAsked, false; });
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& [server, cause] = cases[i];
+        SCOPED_TRACE(cause);
+        lookUpAndWait("apple" + std::to_string(i));
+        GError* cancelled = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "Operation was cancelled");
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(view(), "load-failed", WEBKIT_LOAD_STARTED, server->url("https").c_str(), cancelled, &handled);
+        g_error_free(cancelled);
+        EXPECT_TRUE(handled);
+        ASSERT_TRUE(runUntil([&] { return showsFailurePage(); }));
+        EXPECT_EQ(read("document.querySelector('p').textContent"), cause);
+        EXPECT_EQ(read("document.getElementById('address').textContent"), server->url("https"));
+    }
+    EXPECT_EQ(1, offlineAsked) << "only for the refused connection";
 }
 
 TEST_F(FailurePageTest, ASiteAddressOfAnotherSchemeLoadsNothingAndTheTabSaysWhy)

@@ -2,8 +2,7 @@
 #include "browser/LostPage.h"
 #include "platform/script/ActiveScript.h"
 #include "platform/webview/HtmlDocument.h"
-#include "platform/webview/PageDialogs.h"
-#include "platform/webview/PageLoss.h"
+#include "platform/webview/PageHost.h"
 #include "platform/script/ScriptEngine.h"
 #include "support/AppFixture.h"
 #include "support/Loop.h"
@@ -37,18 +36,19 @@ public:
         gtk_window_set_default_size(GTK_WINDOW(window_), 640, 480);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
-        dialogs_.reset(new PageDialogs(view_));
+        host_ = std::make_shared<PageHost>(view_);
         gtk_widget_show_all(window_);
     }
     ~PageWindow()
     {
-        dialogs_.reset();
+        host_.reset();
         gtk_widget_destroy(window_);
     }
     PageWindow(const PageWindow&) = delete;
     PageWindow& operator=(const PageWindow&) = delete;
 
     WebKitWebView* view() const { return view_; }
+    const std::shared_ptr<PageHost>& host() const { return host_; }
 
     bool load(const std::string& url)
     {
@@ -69,7 +69,7 @@ private:
     GtkWidget* window_;
     WebKitWebView* view_;
     bool loaded_ = false;
-    boost::scoped_ptr<PageDialogs> dialogs_;
+    std::shared_ptr<PageHost> host_;
 };
 
 std::vector<std::string> textsOf(const MessageBoxAnswerer& answerer)
@@ -93,7 +93,7 @@ protected:
 
     void runOn(const std::u16string& script)
     {
-        const ComPtr<IDispatch> document = HtmlDocument::create(page_.view());
+        const ComPtr<IDispatch> document = HtmlDocument::create(page_.host());
         runner_.run(script, document.get());
     }
 
@@ -309,10 +309,9 @@ TEST_F(SiteScriptOnPage, TheLimitCountsNeitherThePagesOwnScriptsBeforeTheRunNorA
         GList* toplevels = gtk_window_list_toplevels();
         for (GList* item = toplevels; item; item = item->next)
             if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
-                gchar* text = nullptr;
+                g_autofree gchar* text = nullptr;
                 g_object_get(item->data, "text", &text, nullptr);
                 answer->dialogText = text ? text : "";
-                g_free(text);
                 gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_OK);
             }
         g_list_free(toplevels);

@@ -121,6 +121,10 @@ TEST_F(FileUpdateTest, AWriteInPlaceKilledAtAnySystemCallLeavesTheOldFileOrTheNe
     };
     TempFolder scratch("/tmp"); // where nobody may go
     ASSERT_EQ(0, ::chmod(scratch.path().c_str(), 0755));
+    // A copy of the writer that nobody can run wherever the build is (a checkout may sit in a private folder).
+    const std::string writerProgram = scratch.file("settings_writer");
+    std::filesystem::copy_file(SETTINGS_WRITER, writerProgram);
+    ASSERT_EQ(0, ::chmod(writerProgram.c_str(), 0755));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.unprivileged && ::geteuid() != 0)
@@ -140,7 +144,7 @@ TEST_F(FileUpdateTest, AWriteInPlaceKilledAtAnySystemCallLeavesTheOldFileOrTheNe
             ASSERT_EQ(0, ::chmod(folder.c_str(), 0555));
         else
             std::filesystem::create_hard_link(path, folder + "/other-name.ini");
-        const std::vector<std::string> writer{SETTINGS_WRITER, path, "Behavior", c.key, c.value};
+        const std::vector<std::string> writer{writerProgram, path, "Behavior", c.key, c.value};
         const auto calls = systemCallsOfTheWrite(writer, folder + " strace.log", c.unprivileged);
         ASSERT_EQ(c.after, readBytes(path));
         EXPECT_GT(calls.size(), 10u);

@@ -2,7 +2,7 @@
 
 #include "browser/DropAcceptor.h"
 #include "platform/webview/HtmlDocument.h"
-#include "platform/webview/WebViewDropState.h"
+#include "platform/webview/PageHost.h"
 #include "settings/Preferences.h"
 #include "support/AppFixture.h"
 #include "support/DragSource.h"
@@ -89,7 +89,8 @@ protected:
         wordEntry_ = gtk_bin_get_child(GTK_BIN(wordBox_));
         gtk_entry_set_text(GTK_ENTRY(wordEntry_), "Type Word  Here");
         view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
-        routeWebViewDrops(view_);
+        host_ = std::make_shared<PageHost>(view_);
+        routeWebViewDrops(view_, host_->dropState());
         statusBar_ = gtk_statusbar_new();
         gtk_widget_set_size_request(statusBar_, -1, 40);
         gtk_box_pack_start(GTK_BOX(column), wordBox_, FALSE, FALSE, 0);
@@ -100,11 +101,12 @@ protected:
     }
     ~DropWindowTest() override
     {
+        host_.reset();
         gtk_widget_destroy(window_);
     }
 
-    void setRegisterAsDropTarget(bool registered) override { setWebViewTakesDrops(view_, registered); }
-    ComPtr<IDispatch> Document() const override { return HtmlDocument::create(view_); }
+    void setRegisterAsDropTarget(bool registered) override { host_->drops().setTakesDrops(registered); }
+    ComPtr<IDispatch> Document() const override { return HtmlDocument::create(host_); }
 
     void showWithPage()
     {
@@ -148,6 +150,7 @@ protected:
     GtkWidget* wordBox_;
     GtkWidget* wordEntry_;
     WebKitWebView* view_;
+    std::shared_ptr<PageHost> host_;
     GtkWidget* statusBar_;
     std::vector<std::string> lookedUp_;
 };
@@ -197,7 +200,8 @@ TEST_F(DropWindowTest, ADraggedFileEntersWithoutText)
 }
 
 // From the start the page never sees a drop: before the page has a host handler the window's drop target takes
-// it; only a view told to take drops leaves them to WebKit; with the handler attached, the acceptor takes them.
+// it; only a view told to take drops leaves them to WebKit; with the handler attached, the acceptor takes them, even
+// from a view told to take drops.
 TEST_F(DropWindowTest, AttachedPageHandsItsDropsToTheAcceptor)
 {
     DropAcceptor acceptor(window_, *this, store_);
@@ -221,6 +225,7 @@ TEST_F(DropWindowTest, AttachedPageHandsItsDropsToTheAcceptor)
 
     loadPage([this] { webkit_web_view_reload(view_); });
     acceptor.attach();
+    setRegisterAsDropTarget(true);
     DragSource source(DragSource::Kind::text, "plum");
     ASSERT_TRUE(dragAlong(source.grabPoint(), {fieldPoint()}));
     ASSERT_TRUE(runUntil([&] { return source.dragsEnded() > 0; }));

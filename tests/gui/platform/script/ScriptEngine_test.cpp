@@ -1,5 +1,6 @@
 #include "platform/script/ActiveScript.h"
 #include "platform/webview/HtmlDocument.h"
+#include "platform/webview/PageHost.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/script/SyntaxChecker.h"
 #include "support/Loop.h"
@@ -97,6 +98,7 @@ protected:
         registerWebKitScriptEngine();
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         view_ = WEBKIT_WEB_VIEW(webkit_web_view_new());
+        host_ = std::make_shared<PageHost>(view_);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         gtk_widget_show_all(window_);
         bool loaded = false;
@@ -110,7 +112,11 @@ protected:
         ASSERT_TRUE(runUntil([&loaded] { return loaded; }, 20000));
         g_signal_handler_disconnect(view_, handler);
     }
-    void TearDown() override { gtk_widget_destroy(window_); }
+    void TearDown() override
+    {
+        host_.reset();
+        gtk_widget_destroy(window_);
+    }
 
     ComPtr<IActiveScript> newEngine()
     {
@@ -132,11 +138,12 @@ protected:
 
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
+    std::shared_ptr<PageHost> host_;
 };
 
 TEST_F(WebKitEngine, RunsOnceStartedWithTheNamedItemsAsItsSiteGivesThem)
 {
-    const ComPtr<IDispatch> document = HtmlDocument::create(view_);
+    const ComPtr<IDispatch> document = HtmlDocument::create(host_);
     RecordingSite site(u"page", document.get());
     const ComPtr<IActiveScript> engine = newEngine();
     const ComPtr<IActiveScriptParse32> parser = parserOf(engine);

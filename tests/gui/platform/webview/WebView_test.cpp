@@ -168,8 +168,8 @@ TEST_F(WebViewTest, ALostPageIsReplacedByAMessagePageThatNamesTheCauseAndOffersT
         PageLoss cause;
     } cases[] = {
         {"a crash", [] { ASSERT_GE(signalWebProcesses(SIGKILL), 1); }, PageLoss::crashed},
-        {"the script time limit", [this] { stopPage(view_.webView(), PageLoss::scriptTimeLimit); }, PageLoss::scriptTimeLimit},
-        {"a page that did not answer", [this] { stopPage(view_.webView(), PageLoss::notAnswering); }, PageLoss::notAnswering},
+        {"the script time limit", [this] { view_.stopPage(PageLoss::scriptTimeLimit); }, PageLoss::scriptTimeLimit},
+        {"a page that did not answer", [this] { view_.stopPage(PageLoss::notAnswering); }, PageLoss::notAnswering},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -87,11 +87,12 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       navigationPolicy_(View->webView(), desktopHandOff),
       permissions_(View->webView()),
       lostPage_(*View),
-      // Who decides first: a click that the user sends to the desktop's browser goes there before anything else
-      // looks at it; the failure page notes the address being asked for (it decides nothing); a download is
-      // refused before the top-level rule would refuse or hand over its address.
-      policies_(View->webView(), {PolicyChain::step(links), PolicyChain::step(failurePage),
-          PolicyChain::step(downloads_), PolicyChain::step(navigationPolicy_)}),
+      // Who decides first: the start page's own buttons open the settings file or folder and go nowhere; a click
+      // that the user sends to the desktop's browser goes there before anything else looks at it; the failure page
+      // notes the address being asked for (it decides nothing); a download is refused before the top-level rule
+      // would refuse or hand over its address.
+      policies_(View->webView(), {PolicyChain::step(startPage), PolicyChain::step(links),
+          PolicyChain::step(failurePage), PolicyChain::step(downloads_), PolicyChain::step(navigationPolicy_)}),
       viewName_(View->webView()),
       title_(*this),
       focusOrder_(*widgetOf<Gtk::Box>(builder, "FormArea"), {Pages, widgetOf<Gtk::Fixed>(builder, "TopRow")}),

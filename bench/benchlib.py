@@ -291,10 +291,22 @@ class FreshRun:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def wordlark_ini(template, read_clipboard, search_on_focus):
-    return ("[Behavior]\r\nReadClipboard=%d\r\nSearchOnFocus=%d\r\nSearchOnDragEnter=1\r\nCallScript=1\r\n"
-            "[Sites]\r\nNumSites=1\r\nSite0.Name=Bench\r\nSite0.URL=%s\r\nSite0.ScriptName=\r\n"
-            % (read_clipboard, search_on_focus, template))
+def wordlark_ini(template, read_clipboard, search_on_focus, behavior=None):
+    """behavior: more [Behavior] keys ({"KeepHistory": "0"}), which win over these."""
+    keys = {"ReadClipboard": str(read_clipboard), "SearchOnFocus": str(search_on_focus), "SearchOnDragEnter": "1",
+            "CallScript": "1"}
+    keys.update(behavior or {})
+    return ("[Behavior]\r\n" + "".join("%s=%s\r\n" % item for item in keys.items())
+            + "[Sites]\r\nNumSites=1\r\nSite0.Name=Bench\r\nSite0.URL=%s\r\nSite0.ScriptName=\r\n" % template)
+
+
+def parse_variant(text):
+    """NAME:Key=Value,Key=Value (a --variant of the start-up scripts) -> (name, {Key: Value})."""
+    name, _, keys = text.partition(":")
+    pairs = [pair.split("=", 1) for pair in keys.split(",") if pair]
+    if not name or any(len(pair) != 2 for pair in pairs):
+        sys.exit("--variant wants NAME:Key=Value[,Key=Value...], e.g. nohistory:KeepHistory=0")
+    return name, dict(pairs)
 
 
 def visible_window(pid):
@@ -371,14 +383,14 @@ def hold_clipboard(text):
     return holder
 
 
-def prepare_wordlark(run, exe, server, read_clipboard):
+def prepare_wordlark(run, exe, server, read_clipboard, behavior=None):
     copy = run.copy_program(exe)
     # The window part, loaded from beside the executable (a build from before it was split off has none).
     module = os.path.join(os.path.dirname(exe), "wordlark-ui.so")
     if os.path.exists(module):
         run.copy_program(module)
     with open(os.path.splitext(copy)[0] + ".ini", "w") as f:
-        f.write(wordlark_ini(server.url_template(), read_clipboard, read_clipboard))
+        f.write(wordlark_ini(server.url_template(), read_clipboard, read_clipboard, behavior))
     return [copy]
 
 

@@ -30,18 +30,17 @@ for (const type of ['click', 'auxclick'])
 }
 
 DesktopHandOff::DesktopHandOff(WebKitWebView* view)
-    : view_(WEBKIT_WEB_VIEW(g_object_ref(view))), opener_(&DesktopHandOff::openOnDesktop)
+    : view_(GObjectRef<WebKitWebView>::share(view)), opener_(&DesktopHandOff::openOnDesktop)
 {
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     g_signal_connect(content, (std::string("script-message-received::") + clickChannel).c_str(),
         G_CALLBACK(onLinkClicked), this);
     webkit_user_content_manager_register_script_message_handler_in_world(content, clickChannel, clickWorld);
-    WebKitUserScript* script = webkit_user_script_new_for_world(clickScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(clickScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, clickWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
     // A question belongs to the page it was asked for.
-    g_signal_connect_swapped(view_, "load-changed", G_CALLBACK(+[](DesktopHandOff* self, WebKitLoadEvent event) {
+    g_signal_connect_swapped(view, "load-changed", G_CALLBACK(+[](DesktopHandOff* self, WebKitLoadEvent event) {
         if (event == WEBKIT_LOAD_STARTED)
             self->closeQuestion();
     }), this);
@@ -50,9 +49,8 @@ DesktopHandOff::DesktopHandOff(WebKitWebView* view)
 DesktopHandOff::~DesktopHandOff()
 {
     closeQuestion();
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
-    g_object_unref(view_);
+    g_signal_handlers_disconnect_by_data(view_.get(), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_.get()), this);
 }
 
 void DesktopHandOff::openOnDesktop(const std::string& uri)
@@ -60,20 +58,17 @@ void DesktopHandOff::openOnDesktop(const std::string& uri)
     // Through the desktop's portal where there is one, so this works inside a sandbox and on Wayland too.
     g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr,
         [](GObject*, GAsyncResult* result, gpointer) {
-            GError* error = nullptr;
-            if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+            g_autoptr(GError) error = nullptr;
+            if (!g_app_info_launch_default_for_uri_finish(result, &error))
                 std::fprintf(stderr, "wordlark: %s\n", error->message);
-                g_error_free(error);
-            }
         },
         nullptr);
 }
 
 void DesktopHandOff::onLinkClicked(WebKitUserContentManager*, WebKitJavascriptResult* message, DesktopHandOff* self)
 {
-    char* href = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
+    g_autofree char* href = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
     self->clickedLink_ = href ? href : "";
-    g_free(href);
 }
 
 void DesktopHandOff::offer(WebKitNavigationAction* action)
@@ -99,14 +94,13 @@ void DesktopHandOff::open(const std::string& uri)
 void DesktopHandOff::ask(const std::string& uri)
 {
     closeQuestion();
-    GAppInfo* program = g_app_info_get_default_for_uri_scheme(schemeOf(uri).c_str());
+    g_autoptr(GAppInfo) program = g_app_info_get_default_for_uri_scheme(schemeOf(uri).c_str());
     if (!program) {
         std::fprintf(stderr, "wordlark: no program opens %s\n", uri.c_str());
         return;
     }
     const std::string name = g_app_info_get_display_name(program);
-    g_object_unref(program);
-    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_.get()));
     question_ = gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
         GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
         ("このリンクを次のプログラムで開きますか: " + name).c_str());

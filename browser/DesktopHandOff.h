@@ -3,6 +3,8 @@
 // the user clicked in the top document (a frame, a timer or a click handler's own navigations hand nothing
 // over). A web or mail address opens at once; any other scheme, whose program may be anything the desktop has
 // registered, only after a question each time.
+#include "platform/gobject/GObjectRef.h"
+
 #include <functional>
 #include <string>
 
@@ -38,7 +40,7 @@ private:
     void closeQuestion();
     void open(const std::string& uri);
 
-    WebKitWebView* view_; // a reference is held
+    GObjectRef<WebKitWebView> view_;
     Opener opener_;
     std::string clickedLink_; // the link of the latest click, until it is handed over
     GtkWidget* question_ = nullptr;

@@ -27,18 +27,23 @@ void DropAcceptor::registerDropTarget()
     WL_ASSERT(S_OK == hr || DRAGDROP_E_ALREADYREGISTERED == hr);
 }
 
-// The page gives its handler reference back only when the web view goes, which may be after this object:
-// the handler is withdrawn while this object still exists.
-DropAcceptor::~DropAcceptor() { setAsPageHandler(nullptr); }
+// The page gives its handler reference back only when the web view goes, which may be after this object: the
+// handler is withdrawn while this object still exists, through the page it was set on, as the view may show no page
+// of a site by then.
+DropAcceptor::~DropAcceptor()
+{
+    if (handledPage_)
+        handledPage_->SetUIHandler(nullptr);
+}
 
 void DropAcceptor::attach()
 {
     browser_.setRegisterAsDropTarget(true);
     browser_.setRegisterAsDropTarget(false);
-    setAsPageHandler(this);
+    setAsPageHandler();
 }
 
-void DropAcceptor::setAsPageHandler(IDocHostUIHandler* handler)
+void DropAcceptor::setAsPageHandler()
 {
     const ComPtr<IDispatch> document = browser_.Document();
     if (!document)
@@ -47,8 +52,9 @@ void DropAcceptor::setAsPageHandler(IDocHostUIHandler* handler)
     if (FAILED(document->QueryInterface(IID_ICustomDoc, &customDoc)) || !customDoc)
         return;
     const ComPtr<ICustomDoc> page(static_cast<ICustomDoc*>(customDoc), false);
-    const HRESULT hr = page->SetUIHandler(handler);
+    const HRESULT hr = page->SetUIHandler(this);
     WL_ASSERT(SUCCEEDED(hr));
+    handledPage_ = page;
 }
 
 HRESULT DropAcceptor::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect)

@@ -56,11 +56,12 @@ public:
 
 private:
     bool readText(IDataObject* data);
-    void setAsPageHandler(IDocHostUIHandler* handler);
+    void setAsPageHandler();
 
     std::string text_; // UTF-8, the system's narrow encoding here
     HWND window_;
     DropBrowser& browser_;
+    ComPtr<ICustomDoc> handledPage_; // the page this object was set on, through which it withdraws
     const Preferences& preferences_;
     sigc::signal<void(const std::string&)> lookUp_;
 };

@@ -2,8 +2,8 @@
 
 #include "browser/OfflinePage.h"
 #include "platform/core/Utf16.h"
+#include "platform/gobject/Guarded.h"
 
-#include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>
 
 #include <ctime>
@@ -40,12 +40,11 @@ struct CopyJob {
 void writeCopy(GTask*, gpointer, gpointer data, GCancellable*)
 {
     auto* job = static_cast<CopyJob*>(data);
-    GBytes* bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(job->bytes.get()));
+    g_autoptr(GBytes) bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(job->bytes.get()));
     gsize size = 0;
     const auto* start = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     job->copies->setLimit(job->limit);
     job->copies->save(job->site, job->word, std::string(start, size));
-    g_bytes_unref(bytes);
 }
 
 void onCopyRead(GObject* target, GAsyncResult* result, gpointer data)
@@ -56,10 +55,9 @@ void onCopyRead(GObject* target, GAsyncResult* result, gpointer data)
         return;
     }
     // Writing and trimming the folder touch the disk: a worker thread does it.
-    GTask* task = g_task_new(nullptr, nullptr, nullptr, nullptr);
+    g_autoptr(GTask) task = g_task_new(nullptr, nullptr, nullptr, nullptr);
     g_task_set_task_data(task, job, [](gpointer done) { delete static_cast<CopyJob*>(done); });
     g_task_run_in_thread(task, writeCopy);
-    g_object_unref(task);
 }
 }
 
@@ -146,22 +144,14 @@ bool LookUpMemory::showCopy()
         return false;
     webkit_web_view_load_uri(view_, offlinePageUri(OfflineCopies::fileNameOf(wanted.site, wanted.word)).c_str());
     const ShownCopy shown{wanted.site, wanted.word, copy->savedTime};
-    try {
-        copyShown_.emit(shown);
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
+    guarded([&] { copyShown_.emit(shown); });
     return true;
 }
 
 void LookUpMemory::record(const LookUpRecord& lookUp, const std::string& text)
 {
     history().record(lookUp, text);
-    try {
-        recorded_.emit();
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
+    guarded([&] { recorded_.emit(); });
 }
 
 void LookUpMemory::readPage()
@@ -181,26 +171,17 @@ void LookUpMemory::readPage()
 void LookUpMemory::onTextRead(void* view, void* result, void* data)
 {
     const std::unique_ptr<TextJob> job(static_cast<TextJob*>(data));
-    GError* error = nullptr;
-    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), G_ASYNC_RESULT(result), &error);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), G_ASYNC_RESULT(result), &error);
     const std::shared_ptr<LookUpMemory*> alive = job->memory.lock();
-    if (!alive || (*alive)->page_ != job->page) {
-        if (value)
-            g_object_unref(value);
-        if (error)
-            g_error_free(error);
+    if (!alive || (*alive)->page_ != job->page)
         return; // the memory is gone, or the page
-    }
     std::string text;
     if (value && jsc_value_is_string(value)) {
-        gchar* chars = jsc_value_to_string(value);
+        g_autofree gchar* chars = jsc_value_to_string(value);
         text = chars ? chars : "";
-        g_free(chars);
     }
-    if (value)
-        g_object_unref(value);
-    if (error)
-        g_error_free(error);
     LookUpMemory* self = *alive;
     self->record(job->record, text);
     const std::uint64_t limit = self->options_.copyLimitBytes();

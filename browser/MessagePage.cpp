@@ -66,15 +66,13 @@ std::string filled(const std::string& form, const std::map<std::string, std::str
 
 std::string pageForm(const std::string& name = "message-page.html")
 {
-    GBytes* bytes = g_resource_lookup_data(wordlark_pages_get_resource(), ("/org/wordlark/pages/" + name).c_str(),
-        G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    g_autoptr(GBytes) bytes = g_resource_lookup_data(wordlark_pages_get_resource(),
+        ("/org/wordlark/pages/" + name).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (!bytes)
         return std::string();
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string form(data, size);
-    g_bytes_unref(bytes);
-    return form;
+    return std::string(data, size);
 }
 
 // The program's own pages of whole HTML, by name; they live as long as the program.

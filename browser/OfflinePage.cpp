@@ -23,9 +23,8 @@ bool isCopyName(const char* name)
 
 void finishWithError(WebKitURISchemeRequest* request, const char* message)
 {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message);
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
 }
 
 void serveCopy(WebKitURISchemeRequest* request, gpointer folderData)

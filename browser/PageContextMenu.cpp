@@ -39,7 +39,7 @@ bool isSeparator(WebKitContextMenuItem* item) { return webkit_context_menu_item_
 void tidySeparators(WebKitContextMenu* menu)
 {
     WebKitContextMenuItem* previous = nullptr;
-    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    g_autoptr(GList) items = g_list_copy(webkit_context_menu_get_items(menu));
     for (GList* node = items; node; node = node->next) {
         auto* item = WEBKIT_CONTEXT_MENU_ITEM(node->data);
         if (isSeparator(item) && (!previous || isSeparator(previous)))
@@ -47,7 +47,6 @@ void tidySeparators(WebKitContextMenu* menu)
         else
             previous = item;
     }
-    g_list_free(items);
     const guint count = webkit_context_menu_get_n_items(menu);
     if (count > 0 && isSeparator(webkit_context_menu_get_item_at_position(menu, count - 1)))
         webkit_context_menu_remove(menu, webkit_context_menu_get_item_at_position(menu, count - 1));
@@ -55,22 +54,22 @@ void tidySeparators(WebKitContextMenu* menu)
 }
 
 PageContextMenu::PageContextMenu(WebKitWebView* view, const PageSelection& selection)
-    : view_(view), selection_(selection), lookUpAction_(g_simple_action_new("look-up-selection", nullptr))
+    : view_(view), selection_(selection),
+      lookUpAction_(GObjectRef<GSimpleAction>::adopt(g_simple_action_new("look-up-selection", nullptr)))
 {
-    g_signal_connect(lookUpAction_, "activate", G_CALLBACK(onActivate), this);
+    g_signal_connect(lookUpAction_.get(), "activate", G_CALLBACK(onActivate), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(onContextMenu), this);
 }
 
 PageContextMenu::~PageContextMenu()
 {
     g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_by_data(lookUpAction_, this);
-    g_object_unref(lookUpAction_);
+    g_signal_handlers_disconnect_by_data(lookUpAction_.get(), this);
 }
 
 std::string PageContextMenu::lookUpCaption(const std::string& selection)
 {
-    gchar* valid = g_utf8_make_valid(selection.c_str(), static_cast<gssize>(selection.size()));
+    g_autofree gchar* valid = g_utf8_make_valid(selection.c_str(), static_cast<gssize>(selection.size()));
     std::string oneLine;
     bool space = false;
     for (const char* p = valid; *p; p = g_utf8_next_char(p)) {
@@ -83,7 +82,6 @@ std::string PageContextMenu::lookUpCaption(const std::string& selection)
         space = false;
         oneLine.append(p, g_utf8_next_char(p) - p);
     }
-    g_free(valid);
     if (g_utf8_strlen(oneLine.c_str(), -1) > captionCharacters) {
         const char* cut = g_utf8_offset_to_pointer(oneLine.c_str(), captionCharacters);
         oneLine = std::string(oneLine.c_str(), cut) + "…";
@@ -94,7 +92,7 @@ std::string PageContextMenu::lookUpCaption(const std::string& selection)
 int PageContextMenu::onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
     PageContextMenu* self)
 {
-    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    g_autoptr(GList) items = g_list_copy(webkit_context_menu_get_items(menu));
     for (GList* node = items; node; node = node->next) {
         auto* item = WEBKIT_CONTEXT_MENU_ITEM(node->data);
         if (isSeparator(item))
@@ -111,7 +109,6 @@ int PageContextMenu::onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkE
         }
         webkit_context_menu_remove(menu, item);
     }
-    g_list_free(items);
     tidySeparators(menu);
 
     // Only a selection that makes a word is offered, and the caption names the word that would be looked up.
@@ -121,7 +118,7 @@ int PageContextMenu::onContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkE
         if (webkit_context_menu_get_n_items(menu) > 0)
             webkit_context_menu_prepend(menu, webkit_context_menu_item_new_separator());
         webkit_context_menu_prepend(
-            menu, webkit_context_menu_item_new_from_gaction(G_ACTION(self->lookUpAction_), caption.c_str(), nullptr));
+            menu, webkit_context_menu_item_new_from_gaction(G_ACTION(self->lookUpAction_.get()), caption.c_str(), nullptr));
     }
     return FALSE; // show the menu
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The page's context menu: "「…」を調べる" first when the selected text makes a word, to look it up; of WebKit's
 // entries only those a look-up window needs are kept, each with a Japanese caption.
+#include "platform/gobject/GObjectRef.h"
+
 #include <sigc++/signal.h>
 #include <string>
 
@@ -31,7 +33,7 @@ private:
 
     WebKitWebView* view_;
     const PageSelection& selection_;
-    GSimpleAction* lookUpAction_;
+    GObjectRef<GSimpleAction> lookUpAction_;
     std::string menuSelection_; // the selection when the menu opened
     sigc::signal<void(const std::string&)> lookUp_;
 };

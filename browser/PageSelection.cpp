@@ -52,9 +52,8 @@ void PageSelection::onLoadChanged(WebKitWebView*, int event, PageSelection* self
 
 void PageSelection::onMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, PageSelection* self)
 {
-    char* raw = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
+    g_autofree char* raw = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
     const std::string text = raw ? raw : "";
-    g_free(raw);
     if (text.empty())
         return;
     self->text_ = text.substr(1);

@@ -1,8 +1,8 @@
 #include "browser/StartPage.h"
 
 #include "browser/MessagePage.h"
+#include "platform/gobject/Guarded.h"
 
-#include <glibmm/exceptionhandler.h>
 #include <glibmm/main.h>
 #include <webkit2/webkit2.h>
 
@@ -16,11 +16,9 @@ constexpr const char* openFolderLink = "open-settings-folder";
 
 void reportLaunch(GObject*, GAsyncResult* result, gpointer)
 {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+    g_autoptr(GError) error = nullptr;
+    if (!g_app_info_launch_default_for_uri_finish(result, &error))
         std::fprintf(stderr, "wordlark: %s\n", error->message);
-        g_error_free(error);
-    }
 }
 
 std::string fileUri(const std::string& path)
@@ -30,16 +28,9 @@ std::string fileUri(const std::string& path)
 }
 }
 
-StartPage::StartPage(WebKitWebView* view) : view_(view), openTextFile_(&openInTextEditor), openFolder_(&openFolder)
-{
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
-}
+StartPage::StartPage(WebKitWebView* view) : view_(view), openTextFile_(&openInTextEditor), openFolder_(&openFolder) {}
 
-StartPage::~StartPage()
-{
-    soon_.disconnect();
-    g_signal_handlers_disconnect_by_data(view_, this);
-}
+StartPage::~StartPage() { soon_.disconnect(); }
 
 void StartPage::setOpeners(Opener textFile, Opener folder)
 {
@@ -82,20 +73,16 @@ std::string StartPage::pageHtml(const StartPageContent& content)
 void StartPage::openInTextEditor(const std::string& path)
 {
     // The program for plain text, whatever type the desktop gives the file's extension.
-    GAppInfo* editor = g_app_info_get_default_for_type("text/plain", FALSE);
+    g_autoptr(GAppInfo) editor = g_app_info_get_default_for_type("text/plain", FALSE);
     if (!editor) {
         g_app_info_launch_default_for_uri_async(fileUri(path).c_str(), nullptr, nullptr, reportLaunch, nullptr);
         return;
     }
-    GFile* file = g_file_new_for_path(path.c_str());
+    g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
     GList files{file, nullptr, nullptr};
-    GError* error = nullptr;
-    if (!g_app_info_launch(editor, &files, nullptr, &error)) {
+    g_autoptr(GError) error = nullptr;
+    if (!g_app_info_launch(editor, &files, nullptr, &error))
         std::fprintf(stderr, "wordlark: %s\n", error->message);
-        g_error_free(error);
-    }
-    g_object_unref(file);
-    g_object_unref(editor);
 }
 
 void StartPage::openFolder(const std::string& path)
@@ -104,26 +91,22 @@ void StartPage::openFolder(const std::string& path)
     g_app_info_launch_default_for_uri_async(fileUri(folder.get()).c_str(), nullptr, nullptr, reportLaunch, nullptr);
 }
 
-int StartPage::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, StartPage* self)
+bool StartPage::decide(WebKitPolicyDecision* decision, int type)
 {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
-        return FALSE;
+        return false;
     WebKitNavigationAction* action
         = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const bool openFile = uri == ownPageUri(pageName, openFileLink);
     if (!openFile && uri != ownPageUri(pageName, openFolderLink))
-        return FALSE;
+        return false;
     webkit_policy_decision_ignore(decision);
     // Only a click on the start page itself opens anything.
-    const char* shown = webkit_web_view_get_uri(view);
+    const char* shown = webkit_web_view_get_uri(view_);
     if (!shown || ownPageUri(pageName) != shown || !webkit_navigation_action_is_user_gesture(action))
-        return TRUE;
-    // An error must not unwind through WebKit's C frames.
-    try {
-        (openFile ? self->openTextFile_ : self->openFolder_)(self->settingsPath_);
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
-    return TRUE;
+        return true;
+    // The decision is taken whatever the opener does: an error of its own goes to the error display.
+    guarded([&] { (openFile ? openTextFile_ : openFolder_)(settingsPath_); });
+    return true;
 }

@@ -34,6 +34,9 @@ public:
     // (a word handed over at the start).
     void showSoon(std::function<StartPageContent()> content);
     void setOpeners(Opener textFile, Opener folder);
+    // In the view's policy chain: a click on the start page's own buttons opens the settings file or its folder and
+    // goes nowhere; everything else is left to the next policy.
+    bool decide(WebKitPolicyDecision* decision, int type);
 
     static std::string pageHtml(const StartPageContent& content);
     // The desktop's text editor (the program for plain text) with the file.
@@ -42,8 +45,6 @@ public:
     static void openFolder(const std::string& path);
 
 private:
-    static int onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, StartPage* self);
-
     WebKitWebView* view_;
     sigc::connection soon_;
     std::string settingsPath_;

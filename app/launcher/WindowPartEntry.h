@@ -1,6 +1,6 @@
 #pragma once
 // The one symbol the window part (a module loaded only by the primary start) offers the launcher. C types only:
-// the launcher links GTK's C library and GIO, never gtkmm or the web engine.
+// the launcher has GIO and GTK's C library, never gtkmm or the web engine.
 typedef struct _GApplicationCommandLine GApplicationCommandLine;
 typedef struct _GtkApplication GtkApplication;
 

@@ -4,20 +4,38 @@
 #include "platform/core/ExePath.h"
 #include "platform/core/StartTimeline.h"
 
-#include <gtk/gtk.h>
+#include <gio/gio.h>
+#include <gmodule.h>
 
 #include <cstdio>
 
 namespace {
-// Exit code of a start whose window part cannot be loaded.
+// Exit code of a start whose window part (or GTK under it) cannot be loaded.
 constexpr int missingWindowPart = 1;
-}
 
-WordlarkApplication::WordlarkApplication()
+// GTK is opened here, local, rather than linked: the libraries an executable links are searched first for every
+// symbol that the window module (gtkmm, the web engine) binds as it loads, and GTK's seventy made that load a
+// third slower. The window module links GTK itself and finds this copy. Null (and said why) if GTK is missing.
+GtkApplication* newGtkApplication(const char* id)
+{
+    GModule* gtk = g_module_open("libgtk-3.so.0", GModuleFlags(G_MODULE_BIND_LAZY | G_MODULE_BIND_LOCAL));
+    gpointer create = nullptr;
+    if (!gtk || !g_module_symbol(gtk, "gtk_application_new", &create)) {
+        std::fprintf(stderr, "%s: GTK 3: %s\n", exeFileName().c_str(), g_module_error());
+        return nullptr;
+    }
+    g_module_make_resident(gtk);
     // Plain GTK here: gtkmm's application object opens the display when it is made, and a second start must
     // not do that before it knows that it only hands its command line over.
-    : application_(gtk_application_new(id, G_APPLICATION_HANDLES_COMMAND_LINE))
+    using New = GtkApplication* (*)(const char*, GApplicationFlags);
+    return reinterpret_cast<New>(create)(id, G_APPLICATION_HANDLES_COMMAND_LINE);
+}
+}
+
+WordlarkApplication::WordlarkApplication() : application_(newGtkApplication(id))
 {
+    if (!application_)
+        return;
     g_signal_connect(application_, "startup", G_CALLBACK(onStartup), this);
     g_signal_connect(application_, "command-line", G_CALLBACK(onCommandLine), this);
     g_signal_connect(application_, "notify::is-registered", G_CALLBACK(onRegistered), this);
@@ -27,6 +45,8 @@ WordlarkApplication::~WordlarkApplication()
 {
     if (loading_.joinable())
         loading_.join();
+    if (!application_)
+        return;
     g_signal_handlers_disconnect_by_data(application_, this);
     g_object_unref(application_);
 }
@@ -36,6 +56,8 @@ int WordlarkApplication::run(int argc, char** argv)
     // The desktop matches windows to the desktop entry by this name (WM_CLASS on X11, app_id on Wayland).
     g_set_prgname(id);
     markStart("run");
+    if (!application_)
+        return missingWindowPart;
     const int status = g_application_run(G_APPLICATION(application_), argc, argv);
     if (partLoaded_)
         windowPart_.entry().close();

@@ -1,7 +1,7 @@
 #pragma once
 // The program as one application on the session bus: the first start owns the windows; a later start hands
-// its command line to it and ends. Without a session bus every start runs on its own, as before. Only GTK's C
-// library and GIO here: the windows are a module that the first start alone loads.
+// its command line to it and ends. Without a session bus every start runs on its own, as before. Only GIO and
+// GTK's C library (opened, not linked) here: the windows are a module that the first start alone loads.
 #include "app/launcher/WindowPart.h"
 
 #include <thread>

@@ -8,12 +8,10 @@ constexpr std::size_t byteOrderMarkSize = 2;
 std::optional<std::string> converted(std::string_view text, const char* to, const char* from)
 {
     gsize written = 0;
-    gchar* result = g_convert(text.data(), static_cast<gssize>(text.size()), to, from, nullptr, &written, nullptr);
+    g_autofree gchar* result = g_convert(text.data(), static_cast<gssize>(text.size()), to, from, nullptr, &written, nullptr);
     if (!result)
         return std::nullopt;
-    std::string out(result, written);
-    g_free(result);
-    return out;
+    return std::string(result, written);
 }
 } // namespace
 

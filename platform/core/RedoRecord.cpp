@@ -11,11 +11,9 @@ const std::string_view header = "wordlark redo 1\n";
 
 std::string digestOf(std::string_view bytes)
 {
-    gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
+    g_autofree gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()),
         bytes.size());
-    std::string digest(hex);
-    g_free(hex);
-    return digest;
+    return hex;
 }
 
 // One "name=number" line at the start of text; moves past it.

@@ -1,5 +1,7 @@
 #include "platform/desktop/DesktopColorScheme.h"
 
+#include "platform/gobject/GObjectRef.h"
+
 #include <gio/gio.h>
 
 #include <string>
@@ -17,21 +19,18 @@ GVariant* unwrapped(GVariant* value)
 {
     GVariant* inner = g_variant_ref(value);
     while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* next = g_variant_get_variant(inner);
-        g_variant_unref(inner);
-        inner = next;
+        g_autoptr(GVariant) outer = inner;
+        inner = g_variant_get_variant(outer);
     }
     return inner;
 }
 
 DesktopColorScheme::Preference ofVariant(GVariant* value)
 {
-    GVariant* inner = unwrapped(value);
-    const auto preference = g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)
+    g_autoptr(GVariant) inner = unwrapped(value);
+    return g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32)
         ? DesktopColorScheme::ofPortalValue(g_variant_get_uint32(inner))
         : DesktopColorScheme::Preference::None;
-    g_variant_unref(inner);
-    return preference;
 }
 
 DesktopColorScheme::Preference ofGnomeNick(const std::string& nick)
@@ -46,26 +45,18 @@ DesktopColorScheme::Preference ofGnomeNick(const std::string& nick)
 
 struct DesktopColorScheme::State {
     State(GDBusConnection* bus, GSettingsBackend* backend)
-        : connection(bus ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr),
-          settingsBackend(backend ? static_cast<GSettingsBackend*>(g_object_ref(backend)) : nullptr),
-          cancellable(g_cancellable_new())
+        : connection(GObjectRef<GDBusConnection>::share(bus)), settingsBackend(GObjectRef<GSettingsBackend>::share(backend)),
+          cancellable(GObjectRef<GCancellable>::adopt(g_cancellable_new()))
     {
     }
 
     ~State()
     {
-        g_cancellable_cancel(cancellable);
+        g_cancellable_cancel(cancellable.get());
         if (subscription)
-            g_dbus_connection_signal_unsubscribe(connection, subscription);
-        if (gnomeSettings) {
-            g_signal_handlers_disconnect_by_data(gnomeSettings, this);
-            g_object_unref(gnomeSettings);
-        }
-        g_object_unref(cancellable);
-        if (settingsBackend)
-            g_object_unref(settingsBackend);
-        if (connection)
-            g_object_unref(connection);
+            g_dbus_connection_signal_unsubscribe(connection.get(), subscription);
+        if (gnomeSettings)
+            g_signal_handlers_disconnect_by_data(gnomeSettings.get(), this);
     }
 
     void set(Preference value)
@@ -84,38 +75,32 @@ struct DesktopColorScheme::State {
             State* state;
             void (*done)(State*, GVariant*);
         };
-        g_dbus_connection_call(connection, portalName, portalPath, interface, method, parameters, replyType,
-            G_DBUS_CALL_FLAGS_NONE, -1, cancellable,
+        g_dbus_connection_call(connection.get(), portalName, portalPath, interface, method, parameters, replyType,
+            G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(),
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 const std::unique_ptr<Call> call(static_cast<Call*>(data));
-                GError* error = nullptr;
-                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-                if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
-                    g_error_free(error);
+                g_autoptr(GError) error = nullptr;
+                g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+                if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
                     return;
-                }
-                g_clear_error(&error);
                 call->done(call->state, reply);
-                if (reply)
-                    g_variant_unref(reply);
             },
             new Call{this, done});
     }
 
     void askPortal()
     {
-        subscription = g_dbus_connection_signal_subscribe(connection, portalName, settingsInterface, "SettingChanged",
+        subscription = g_dbus_connection_signal_subscribe(connection.get(), portalName, settingsInterface, "SettingChanged",
             portalPath, appearanceNamespace, G_DBUS_SIGNAL_FLAGS_NONE, onSettingChanged, this, nullptr);
         callPortal("org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", settingsInterface, "version"),
             G_VARIANT_TYPE("(v)"), [](State* self, GVariant* reply) {
                 // A portal that names no version has Read only; without any portal, Read fails too.
                 unsigned version = 1;
                 if (reply) {
-                    GVariant* value = nullptr;
+                    g_autoptr(GVariant) value = nullptr;
                     g_variant_get(reply, "(v)", &value);
                     if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32))
                         version = g_variant_get_uint32(value);
-                    g_variant_unref(value);
                 }
                 self->callPortal(settingsInterface, version >= 2 ? "ReadOne" : "Read",
                     g_variant_new("(ss)", appearanceNamespace, colorSchemeKey), G_VARIANT_TYPE("(v)"),
@@ -124,10 +109,9 @@ struct DesktopColorScheme::State {
                             self->readGnomeSettings(); // no portal, or one without the appearance settings
                             return;
                         }
-                        GVariant* value = nullptr;
+                        g_autoptr(GVariant) value = nullptr;
                         g_variant_get(reply, "(v)", &value);
                         self->set(ofVariant(value));
-                        g_variant_unref(value);
                     });
             });
     }
@@ -137,13 +121,12 @@ struct DesktopColorScheme::State {
     {
         const char* space = nullptr;
         const char* key = nullptr;
-        GVariant* value = nullptr;
+        g_autoptr(GVariant) value = nullptr;
         if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)")))
             return;
         g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
         if (g_strcmp0(space, appearanceNamespace) == 0 && g_strcmp0(key, colorSchemeKey) == 0)
             static_cast<State*>(data)->set(ofVariant(value));
-        g_variant_unref(value);
     }
 
     void readGnomeSettings()
@@ -151,29 +134,26 @@ struct DesktopColorScheme::State {
         if (gnomeSettings)
             return;
         GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-        GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, gnomeInterfaceSchema, TRUE) : nullptr;
-        if (!schema)
+        g_autoptr(GSettingsSchema) schema =
+            source ? g_settings_schema_source_lookup(source, gnomeInterfaceSchema, TRUE) : nullptr;
+        if (!schema || !g_settings_schema_has_key(schema, colorSchemeKey))
             return;
-        if (g_settings_schema_has_key(schema, colorSchemeKey)) {
-            gnomeSettings = g_settings_new_full(schema, settingsBackend, nullptr);
-            g_signal_connect(gnomeSettings, "changed::color-scheme", G_CALLBACK(onGnomeChanged), this);
-            onGnomeChanged(gnomeSettings, colorSchemeKey, this);
-        }
-        g_settings_schema_unref(schema);
+        gnomeSettings = GObjectRef<GSettings>::adopt(g_settings_new_full(schema, settingsBackend.get(), nullptr));
+        g_signal_connect(gnomeSettings.get(), "changed::color-scheme", G_CALLBACK(onGnomeChanged), this);
+        onGnomeChanged(gnomeSettings.get(), colorSchemeKey, this);
     }
 
     static void onGnomeChanged(GSettings* settings, const char*, gpointer data)
     {
-        gchar* nick = g_settings_get_string(settings, colorSchemeKey);
+        g_autofree gchar* nick = g_settings_get_string(settings, colorSchemeKey);
         static_cast<State*>(data)->set(ofGnomeNick(nick ? nick : ""));
-        g_free(nick);
     }
 
-    GDBusConnection* connection;
-    GSettingsBackend* settingsBackend;
-    GCancellable* cancellable;
+    GObjectRef<GDBusConnection> connection;
+    GObjectRef<GSettingsBackend> settingsBackend;
+    GObjectRef<GCancellable> cancellable;
     guint subscription = 0;
-    GSettings* gnomeSettings = nullptr;
+    GObjectRef<GSettings> gnomeSettings;
     Preference preference = Preference::None;
     sigc::signal<void()> changed;
 };

@@ -1,5 +1,6 @@
 #include "browser/DropAcceptor.h"
 
+#include "platform/gobject/GObjectRef.h"
 #include "platform/webview/HtmlDocument.h"
 #include "platform/webview/PageHost.h"
 #include "settings/Preferences.h"
@@ -289,22 +290,25 @@ TEST(DropAcceptor, ReportsCopyAndNeverMove)
 
 TEST(DropAcceptor, AttachSetsItselfAsTheHandlerOfAnHtmlPageUntilItGoes)
 {
-    WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new()));
-    auto host = std::make_shared<PageHost>(view);
-    FakeForm form;
-    form.document = HtmlDocument::create(host);
-    {
-        DropAcceptor acceptor(form.window, form, form.preferences);
-        form.listen(acceptor);
-        acceptor.attach();
-        EXPECT_EQ((std::vector<bool>{true, false}), form.registrations);
-        EXPECT_EQ(static_cast<IDocHostUIHandler*>(&acceptor), host->drops().uiHandler());
+    const auto view = GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(webkit_web_view_new())));
+    const auto host = std::make_shared<PageHost>(view.get());
+    // The view outlives the window's members; it must not keep a handler that is gone, even when it shows no page
+    // of a site by then (a lost page's message).
+    for (const bool pageStillShown : {true, false}) {
+        SCOPED_TRACE(pageStillShown ? "the page still shown" : "no page of a site shown");
+        FakeForm form;
+        form.document = HtmlDocument::create(host);
+        {
+            DropAcceptor acceptor(form.window, form, form.preferences);
+            form.listen(acceptor);
+            acceptor.attach();
+            EXPECT_EQ((std::vector<bool>{true, false}), form.registrations);
+            EXPECT_EQ(static_cast<IDocHostUIHandler*>(&acceptor), host->drops().uiHandler());
+            if (!pageStillShown)
+                form.document.reset();
+        }
+        EXPECT_EQ(nullptr, host->drops().uiHandler());
     }
-    // The view outlives the window's members; it must not keep a handler that is gone.
-    EXPECT_EQ(nullptr, host->drops().uiHandler());
-    form.document.reset();
-    host.reset();
-    g_object_unref(view);
 }
 
 TEST(DropAcceptor, AttachStopsWithoutAnHtmlDocument)

@@ -4,7 +4,8 @@
 #include <string>
 
 // A start that only hands its command line over maps what the executable needs and no more: the web engine
-// and gtkmm come with the window part, which only the first start loads.
+// and gtkmm come with the window part, which only the first start loads. GTK is opened, not linked: linked, its
+// libraries would be searched first for every symbol the window part binds.
 TEST(Launcher, TheExecutableNeedsNeitherTheWebEngineNorGtkmm)
 {
     const char* argv[] = {"ldd", WORDLARK_EXE, nullptr};
@@ -15,7 +16,7 @@ TEST(Launcher, TheExecutableNeedsNeitherTheWebEngineNorGtkmm)
     const std::string libraries = output ? output : "";
     g_free(output);
     ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << libraries;
-    EXPECT_NE(libraries.find("libgtk-3.so"), std::string::npos) << libraries;
-    for (const char* library : {"libwebkit2gtk", "libjavascriptcoregtk", "libgtkmm", "libglibmm"})
+    EXPECT_NE(libraries.find("libgio-2.0.so"), std::string::npos) << libraries;
+    for (const char* library : {"libwebkit2gtk", "libjavascriptcoregtk", "libgtkmm", "libglibmm", "libgtk-3"})
         EXPECT_EQ(libraries.find(library), std::string::npos) << library << " in\n" << libraries;
 }

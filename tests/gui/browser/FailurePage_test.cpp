@@ -75,15 +75,18 @@ private:
 };
 
 // A certificate that no authority signed, made for the test.
-GTlsCertificate* selfSignedCertificate(const std::string& folder)
+GTlsCertificate* selfSignedCertificate()
 {
-    const std::string key = folder + "/key.pem";
-    const std::string certificate = folder + "/certificate.pem";
+    gchar* folder = g_dir_make_tmp("wordlark-test-XXXXXX", nullptr);
+    const std::string key = std::string(folder) + "/key.pem";
+    const std::string certificate = std::string(folder) + "/certificate.pem";
     runCommand({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
         "-keyout", key, "-out", certificate});
     GError* error = nullptr;
     GTlsCertificate* made = g_tls_certificate_new_from_files(certificate.c_str(), key.c_str(), &error);
     EXPECT_TRUE(made) << (error ? error->message : "");
+    std::filesystem::remove_all(folder);
+    g_free(folder);
     return made;
 }
 
@@ -165,10 +168,7 @@ TEST_F(FailurePageTest, AFailedResultPageMayBeLookedUpAgain)
 
 TEST_F(FailurePageTest, ABadCertificateIsNeverShownAndNeverOfferedToBeIgnored)
 {
-    gchar* folder = g_dir_make_tmp("wordlark-test-XXXXXX", nullptr);
-    GTlsCertificate* certificate = selfSignedCertificate(folder);
-    std::filesystem::remove_all(folder);
-    g_free(folder);
+    GTlsCertificate* certificate = selfSignedCertificate();
     ASSERT_TRUE(certificate);
     LateServer late;
     late.answer(certificate);
@@ -194,10 +194,7 @@ TEST_F(FailurePageTest, ABadCertificateIsNeverShownAndNeverOfferedToBeIgnored)
 // request meets the preconnection's handshake, a matter of timing): the program then asks the site itself.
 TEST_F(FailurePageTest, AHandshakeReportedAsCancelledIsNamedByWhatTheSiteAnswers)
 {
-    gchar* folder = g_dir_make_tmp("wordlark-test-XXXXXX", nullptr);
-    GTlsCertificate* certificate = selfSignedCertificate(folder);
-    std::filesystem::remove_all(folder);
-    g_free(folder);
+    GTlsCertificate* certificate = selfSignedCertificate();
     ASSERT_TRUE(certificate);
     LateServer badCertificate, refusing;
     badCertificate.answer(certificate);

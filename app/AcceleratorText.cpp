@@ -25,8 +25,6 @@ std::string acceleratorLabel(const std::string& accelerator)
     GdkModifierType modifiers;
     if (!parse(accelerator, key, modifiers))
         return std::string();
-    gchar* label = gtk_accelerator_get_label(key, modifiers);
-    std::string text = label;
-    g_free(label);
-    return text;
+    g_autofree gchar* label = gtk_accelerator_get_label(key, modifiers);
+    return label;
 }

@@ -2,9 +2,9 @@
 
 #include "app/WordBox.h"
 #include "platform/core/StartTimeline.h"
+#include "platform/gobject/Guarded.h"
 #include "settings/Preferences.h"
 
-#include <glibmm/exceptionhandler.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/window.h>
 
@@ -53,11 +53,7 @@ void ClipboardLookUp::activeChanged()
     if (std::exchange(deactivatedByOwnPopup_, false))
         return;
     // Property notifications do not catch errors, which must not unwind through GObject's C frames.
-    try {
-        run();
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
+    guarded([this] { run(); });
 }
 
 void ClipboardLookUp::run()

@@ -38,7 +38,7 @@ constexpr const char* findWorld = "wordlark-find";
 
 FindBar::FindBar(Gtk::Box& container, int position, WebKitWebView* view)
     : view_(view), finder_(webkit_web_view_get_find_controller(view)), row_(Gtk::ORIENTATION_HORIZONTAL, 6),
-      questions_(g_cancellable_new())
+      questions_(GObjectRef<GCancellable>::adopt(g_cancellable_new()))
 {
     entry_.set_width_chars(20);
     entry_.get_accessible()->set_name("ページ内を検索");
@@ -81,8 +81,7 @@ FindBar::FindBar(Gtk::Box& container, int position, WebKitWebView* view)
 
 FindBar::~FindBar()
 {
-    g_cancellable_cancel(questions_);
-    g_object_unref(questions_);
+    g_cancellable_cancel(questions_.get());
     g_signal_handlers_disconnect_by_data(finder_, this);
 }
 
@@ -159,14 +158,14 @@ void FindBar::askWhichMatch()
         unsigned question;
     };
     webkit_web_view_call_async_javascript_function(view_, whichMatchScript, -1, g_variant_builder_end(&arguments),
-        findWorld, nullptr, questions_,
+        findWorld, nullptr, questions_.get(),
         [](GObject* view, GAsyncResult* result, gpointer data) {
             const std::unique_ptr<Asked> asked(static_cast<Asked*>(data));
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+            g_autoptr(JSCValue) value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
             if (!value)
                 return; // cancelled as the bar went, or the page could not answer
             const int which = jsc_value_is_number(value) ? jsc_value_to_int32(value) : 0;
-            g_object_unref(value);
             FindBar* bar = asked->bar;
             if (asked->question != bar->asked_ || !bar->isOpen())
                 return; // a later question, or the bar closed meanwhile

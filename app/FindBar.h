@@ -2,6 +2,8 @@
 // Find in the page: a search bar with an entry under the tabs; every match is highlighted, Enter and Shift+Enter
 // (or the two arrow buttons) go to the next and the previous one, which one is shown and how many there are is
 // said beside the entry ("3 / 43 件"), Esc closes the bar.
+#include "platform/gobject/GObjectRef.h"
+
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
@@ -54,5 +56,5 @@ private:
     unsigned matches_ = 0;
     unsigned shown_ = 0; // which match is selected, from 1; 0 while not known
     unsigned asked_ = 0; // questions to the page about it, so that only the latest answer counts
-    GCancellable* questions_; // cancelled when the bar goes, before an answer could reach it
+    GObjectRef<GCancellable> questions_; // cancelled when the bar goes, before an answer could reach it
 };

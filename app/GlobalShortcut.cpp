@@ -1,6 +1,8 @@
 #include "app/GlobalShortcut.h"
 
 #include "platform/core/ExePath.h"
+#include "platform/gobject/GObjectRef.h"
+#include "platform/gobject/Guarded.h"
 
 #include <gio/gio.h>
 
@@ -23,11 +25,9 @@ void reportFailure(const std::string& detail)
 // The portal's own words, without GDBus's prefix of the error's name.
 std::string remoteMessage(const GError* error)
 {
-    GError* copy = g_error_copy(error);
+    g_autoptr(GError) copy = g_error_copy(error);
     g_dbus_error_strip_remote_error(copy);
-    std::string message = copy->message;
-    g_error_free(copy);
-    return message;
+    return copy->message;
 }
 
 // The trigger_description of our shortcut in a list of shortcuts (a(sa{sv})); empty when it is not there.
@@ -37,13 +37,13 @@ std::string triggerIn(GVariant* shortcuts)
     GVariantIter iter;
     g_variant_iter_init(&iter, shortcuts);
     const char* id = nullptr;
-    GVariant* properties = nullptr;
-    while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &properties)) {
+    GVariant* next = nullptr;
+    while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &next)) {
+        g_autoptr(GVariant) properties = next;
         const char* description = nullptr;
         if (g_strcmp0(id, GlobalShortcut::shortcutId) == 0
             && g_variant_lookup(properties, "trigger_description", "&s", &description))
             trigger = description;
-        g_variant_unref(properties);
     }
     return trigger;
 }
@@ -64,37 +64,35 @@ struct GlobalShortcut::State {
         std::function<void(GVariant* reply, const GError* error)> done;
     };
 
-    explicit State(GDBusConnection* bus) : connection(G_DBUS_CONNECTION(g_object_ref(bus))), cancellable(g_cancellable_new()) {}
+    explicit State(GDBusConnection* bus)
+        : connection(GObjectRef<GDBusConnection>::share(bus)), cancellable(GObjectRef<GCancellable>::adopt(g_cancellable_new()))
+    {
+    }
 
     ~State()
     {
-        g_cancellable_cancel(cancellable);
+        g_cancellable_cancel(cancellable.get());
         for (guint subscription : subscriptions)
-            g_dbus_connection_signal_unsubscribe(connection, subscription);
+            g_dbus_connection_signal_unsubscribe(connection.get(), subscription);
         if (!session.empty())
-            g_dbus_connection_call(connection, portalName, session.c_str(), "org.freedesktop.portal.Session", "Close",
+            g_dbus_connection_call(connection.get(), portalName, session.c_str(), "org.freedesktop.portal.Session", "Close",
                 nullptr, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
-        g_object_unref(cancellable);
-        g_object_unref(connection);
     }
 
     void call(const char* path, const char* interface, const char* method, GVariant* parameters,
         std::function<void(GVariant*, const GError*)> done)
     {
-        g_dbus_connection_call(connection, portalName, path, interface, method, parameters, nullptr,
-            G_DBUS_CALL_FLAGS_NONE, -1, cancellable, replied, new Call{this, std::move(done)});
+        g_dbus_connection_call(connection.get(), portalName, path, interface, method, parameters, nullptr,
+            G_DBUS_CALL_FLAGS_NONE, -1, cancellable.get(), replied, new Call{this, std::move(done)});
     }
 
     static void replied(GObject* source, GAsyncResult* result, gpointer data)
     {
         std::unique_ptr<Call> call(static_cast<Call*>(data));
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
         if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-            call->done(reply, error);
-        if (reply)
-            g_variant_unref(reply);
-        g_clear_error(&error);
+            guarded([&] { call->done(reply, error); });
     }
 
     std::string newToken() { return "wordlark" + std::to_string(++tokens) + "_" + std::to_string(g_random_int()); }
@@ -102,7 +100,7 @@ struct GlobalShortcut::State {
     // The request object's path as the portal makes it: known before the call, so no Response can be missed.
     std::string requestPath(const std::string& token) const
     {
-        std::string sender = g_dbus_connection_get_unique_name(connection) + 1;
+        std::string sender = g_dbus_connection_get_unique_name(connection.get()) + 1;
         for (char& c : sender)
             if (c == '.')
                 c = '_';
@@ -113,7 +111,7 @@ struct GlobalShortcut::State {
     void request(const char* method, const std::string& token, GVariant* parameters, Answer answer)
     {
         auto* pending = new Pending{this, std::move(answer)};
-        pending->subscription = g_dbus_connection_signal_subscribe(connection, portalName, requestInterface, "Response",
+        pending->subscription = g_dbus_connection_signal_subscribe(connection.get(), portalName, requestInterface, "Response",
             requestPath(token).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
             responded, pending, [](gpointer p) { delete static_cast<Pending*>(p); });
         const guint subscription = pending->subscription;
@@ -134,21 +132,20 @@ struct GlobalShortcut::State {
         Answer answer = pending->answer;
         state->unsubscribe(pending->subscription); // frees pending
         guint32 response = 2;
-        GVariant* results = nullptr;
+        g_autoptr(GVariant) results = nullptr;
         g_variant_get(parameters, "(u@a{sv})", &response, &results);
-        answer(response, results);
-        g_variant_unref(results);
+        guarded([&] { answer(response, results); });
     }
 
     void unsubscribe(guint subscription)
     {
         if (subscriptions.erase(subscription))
-            g_dbus_connection_signal_unsubscribe(connection, subscription);
+            g_dbus_connection_signal_unsubscribe(connection.get(), subscription);
     }
 
     void subscribe(const char* member, GDBusSignalCallback callback)
     {
-        subscriptions.insert(g_dbus_connection_signal_subscribe(connection, portalName, shortcutsInterface, member,
+        subscriptions.insert(g_dbus_connection_signal_subscribe(connection.get(), portalName, shortcutsInterface, member,
             portalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE, callback, this, nullptr));
     }
 
@@ -159,11 +156,10 @@ struct GlobalShortcut::State {
                 // No portal, or none that offers global shortcuts: the program goes on as without the key.
                 if (error)
                     return;
-                GVariant* value = nullptr;
+                g_autoptr(GVariant) value = nullptr;
                 g_variant_get(reply, "(v)", &value);
                 if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32))
                     version = g_variant_get_uint32(value);
-                g_variant_unref(value);
                 if (version >= 1)
                     createSession();
             });
@@ -218,10 +214,8 @@ struct GlobalShortcut::State {
 
     void takeShortcuts(GVariant* results)
     {
-        GVariant* shortcuts = g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"));
+        g_autoptr(GVariant) shortcuts = g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"));
         trigger = shortcuts ? triggerIn(shortcuts) : std::string();
-        if (shortcuts)
-            g_variant_unref(shortcuts);
         changed.emit();
     }
 
@@ -249,14 +243,12 @@ struct GlobalShortcut::State {
         const char* session = nullptr;
         const char* id = nullptr;
         guint64 timestamp = 0;
-        GVariant* options = nullptr;
+        g_autoptr(GVariant) options = nullptr;
         g_variant_get(parameters, "(&o&st@a{sv})", &session, &id, &timestamp, &options);
         const char* token = nullptr;
         g_variant_lookup(options, "activation_token", "&s", &token);
-        const std::string activationToken = token ? token : "";
-        g_variant_unref(options);
         if (state->session == session && g_strcmp0(id, shortcutId) == 0)
-            state->activatedSignal.emit(activationToken);
+            guarded([&] { state->activatedSignal.emit(token ? token : ""); });
     }
 
     static void shortcutsChanged(GDBusConnection*, const char*, const char*, const char*, const char*,
@@ -266,17 +258,17 @@ struct GlobalShortcut::State {
         if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(oa(sa{sv}))")))
             return;
         const char* session = nullptr;
-        GVariant* shortcuts = nullptr;
+        g_autoptr(GVariant) shortcuts = nullptr;
         g_variant_get(parameters, "(&o@a(sa{sv}))", &session, &shortcuts);
-        if (state->session == session) {
-            state->trigger = triggerIn(shortcuts);
-            state->changed.emit();
-        }
-        g_variant_unref(shortcuts);
+        if (state->session == session)
+            guarded([&] {
+                state->trigger = triggerIn(shortcuts);
+                state->changed.emit();
+            });
     }
 
-    GDBusConnection* connection;
-    GCancellable* cancellable;
+    GObjectRef<GDBusConnection> connection;
+    GObjectRef<GCancellable> cancellable;
     std::set<guint> subscriptions;
     unsigned tokens = 0;
     unsigned version = 0;

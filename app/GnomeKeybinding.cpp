@@ -7,7 +7,6 @@
 #include <gio/gsettingsbackend.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -19,10 +18,7 @@ const char* const customFolder = "/org/gnome/settings-daemon/plugins/media-keys/
 const char* const keySchemas[] = {mediaKeysSchema, "org.gnome.desktop.wm.keybindings", "org.gnome.shell.keybindings",
     "org.gnome.mutter.keybindings", "org.gnome.mutter.wayland.keybindings"};
 
-struct Unref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-using Settings = std::unique_ptr<GSettings, Unref>;
+using Settings = GObjectRef<GSettings>;
 
 GSettingsSchema* installedSchema(const char* id)
 {
@@ -33,61 +29,49 @@ GSettingsSchema* installedSchema(const char* id)
 std::vector<std::string> stringsOf(GSettings* settings, const char* key)
 {
     std::vector<std::string> values;
-    gchar** strv = g_settings_get_strv(settings, key);
+    g_auto(GStrv) strv = g_settings_get_strv(settings, key);
     for (gchar** value = strv; *value; ++value)
         values.emplace_back(*value);
-    g_strfreev(strv);
     return values;
 }
 
 std::string stringOf(GSettings* settings, const char* key)
 {
-    gchar* value = g_settings_get_string(settings, key);
-    std::string text = value;
-    g_free(value);
-    return text;
+    g_autofree gchar* value = g_settings_get_string(settings, key);
+    return value;
 }
 }
 
 bool GnomeKeybinding::available()
 {
     for (const char* id : {mediaKeysSchema, customSchema}) {
-        GSettingsSchema* schema = installedSchema(id);
+        g_autoptr(GSettingsSchema) schema = installedSchema(id);
         if (!schema)
             return false;
-        g_settings_schema_unref(schema);
     }
     return true;
 }
 
 GnomeKeybinding::GnomeKeybinding(std::string command, GSettingsBackend* backend)
-    : command_(std::move(command)), backend_(backend ? G_SETTINGS_BACKEND(g_object_ref(backend)) : nullptr)
+    : command_(std::move(command)), backend_(GObjectRef<GSettingsBackend>::share(backend))
 {
-}
-
-GnomeKeybinding::~GnomeKeybinding()
-{
-    if (backend_)
-        g_object_unref(backend_);
 }
 
 namespace {
 Settings settingsFor(const char* schema, const char* path, GSettingsBackend* backend)
 {
-    GSettingsSchema* found = installedSchema(schema);
+    g_autoptr(GSettingsSchema) found = installedSchema(schema);
     if (!found)
-        return nullptr;
-    Settings settings(g_settings_new_full(found, backend, path));
-    g_settings_schema_unref(found);
-    return settings;
+        return Settings();
+    return Settings::adopt(g_settings_new_full(found, backend, path));
 }
 }
 
 std::string GnomeKeybinding::ownPath() const
 {
-    const Settings mediaKeys = settingsFor(mediaKeysSchema, nullptr, backend_);
+    const Settings mediaKeys = settingsFor(mediaKeysSchema, nullptr, backend_.get());
     for (const std::string& path : stringsOf(mediaKeys.get(), customList))
-        if (stringOf(settingsFor(customSchema, path.c_str(), backend_).get(), "name") == name)
+        if (stringOf(settingsFor(customSchema, path.c_str(), backend_.get()).get(), "name") == name)
             return path;
     return std::string();
 }
@@ -95,46 +79,42 @@ std::string GnomeKeybinding::ownPath() const
 std::string GnomeKeybinding::binding() const
 {
     const std::string path = ownPath();
-    return path.empty() ? std::string() : stringOf(settingsFor(customSchema, path.c_str(), backend_).get(), "binding");
+    return path.empty() ? std::string() : stringOf(settingsFor(customSchema, path.c_str(), backend_.get()).get(), "binding");
 }
 
 std::string GnomeKeybinding::usedBy(const std::string& accelerator) const
 {
     const std::string own = ownPath();
-    const Settings mediaKeys = settingsFor(mediaKeysSchema, nullptr, backend_);
+    const Settings mediaKeys = settingsFor(mediaKeysSchema, nullptr, backend_.get());
     for (const std::string& path : stringsOf(mediaKeys.get(), customList)) {
-        const Settings entry = settingsFor(customSchema, path.c_str(), backend_);
+        const Settings entry = settingsFor(customSchema, path.c_str(), backend_.get());
         if (path != own && sameAccelerator(stringOf(entry.get(), "binding"), accelerator))
             return stringOf(entry.get(), "name");
     }
     for (const char* id : keySchemas) {
-        GSettingsSchema* schema = installedSchema(id);
+        g_autoptr(GSettingsSchema) schema = installedSchema(id);
         if (!schema)
             continue;
-        const Settings settings = settingsFor(id, nullptr, backend_);
+        const Settings settings = settingsFor(id, nullptr, backend_.get());
         std::string user;
-        gchar** keys = g_settings_schema_list_keys(schema);
+        g_auto(GStrv) keys = g_settings_schema_list_keys(schema);
         for (gchar** key = keys; *key && user.empty(); ++key) {
             if (g_strcmp0(*key, customList) == 0)
                 continue;
-            GVariant* value = g_settings_get_value(settings.get(), *key);
+            g_autoptr(GVariant) value = g_settings_get_value(settings.get(), *key);
             std::vector<std::string> bindings;
             if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
                 bindings.emplace_back(g_variant_get_string(value, nullptr));
             else if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING_ARRAY))
                 bindings = stringsOf(settings.get(), *key);
-            g_variant_unref(value);
             for (const std::string& bound : bindings)
                 if (sameAccelerator(bound, accelerator)) {
-                    GSettingsSchemaKey* schemaKey = g_settings_schema_get_key(schema, *key);
+                    g_autoptr(GSettingsSchemaKey) schemaKey = g_settings_schema_get_key(schema, *key);
                     const char* summary = g_settings_schema_key_get_summary(schemaKey);
                     user = summary ? summary : *key;
-                    g_settings_schema_key_unref(schemaKey);
                     break;
                 }
         }
-        g_strfreev(keys);
-        g_settings_schema_unref(schema);
         if (!user.empty())
             return user;
     }
@@ -144,7 +124,7 @@ std::string GnomeKeybinding::usedBy(const std::string& accelerator) const
 void GnomeKeybinding::write(const std::string& accelerator)
 {
     std::string path = ownPath();
-    const Settings mediaKeys = settingsFor(mediaKeysSchema, nullptr, backend_);
+    const Settings mediaKeys = settingsFor(mediaKeysSchema, nullptr, backend_.get());
     if (path.empty()) {
         // The first free name of the kind GNOME's keyboard settings make ("custom0/", "custom1/" …).
         std::vector<std::string> paths = stringsOf(mediaKeys.get(), customList);
@@ -153,7 +133,7 @@ void GnomeKeybinding::write(const std::string& accelerator)
             if (std::find(paths.begin(), paths.end(), candidate) == paths.end())
                 path = candidate;
         }
-        const Settings entry = settingsFor(customSchema, path.c_str(), backend_);
+        const Settings entry = settingsFor(customSchema, path.c_str(), backend_.get());
         g_settings_set_string(entry.get(), "name", name);
         g_settings_set_string(entry.get(), "command", command_.c_str());
         g_settings_set_string(entry.get(), "binding", accelerator.c_str());
@@ -164,7 +144,7 @@ void GnomeKeybinding::write(const std::string& accelerator)
         list.push_back(nullptr);
         g_settings_set_strv(mediaKeys.get(), customList, list.data());
     } else {
-        const Settings entry = settingsFor(customSchema, path.c_str(), backend_);
+        const Settings entry = settingsFor(customSchema, path.c_str(), backend_.get());
         g_settings_set_string(entry.get(), "command", command_.c_str());
         g_settings_set_string(entry.get(), "binding", accelerator.c_str());
     }

@@ -2,6 +2,8 @@
 // The program's own entry among GNOME's custom keyboard shortcuts (the settings daemon's media-keys
 // "custom-keybindings", each a path of the relocatable custom-keybinding schema), for desktops whose shortcuts
 // portal is missing (GNOME 43). Every other entry of the user stays as it is.
+#include "platform/gobject/GObjectRef.h"
+
 #include <string>
 
 typedef struct _GSettingsBackend GSettingsBackend;
@@ -15,7 +17,6 @@ public:
 
     // command: what the key runs. backend: where the settings live (nullptr: the desktop's own).
     explicit GnomeKeybinding(std::string command, GSettingsBackend* backend = nullptr);
-    ~GnomeKeybinding();
     GnomeKeybinding(const GnomeKeybinding&) = delete;
     GnomeKeybinding& operator=(const GnomeKeybinding&) = delete;
 
@@ -30,5 +31,5 @@ private:
     std::string ownPath() const; // empty while there is none
 
     std::string command_;
-    GSettingsBackend* backend_;
+    GObjectRef<GSettingsBackend> backend_;
 };

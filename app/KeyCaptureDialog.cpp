@@ -10,10 +10,8 @@ const char* const askText = "新しいキーを押してください (Esc で取
 std::string acceleratorOf(const GdkEventKey* event)
 {
     const auto modifiers = GdkModifierType(event->state & gtk_accelerator_get_default_mod_mask());
-    gchar* name = gtk_accelerator_name(gdk_keyval_to_lower(event->keyval), modifiers);
-    std::string accelerator = name;
-    g_free(name);
-    return accelerator;
+    g_autofree gchar* name = gtk_accelerator_name(gdk_keyval_to_lower(event->keyval), modifiers);
+    return name;
 }
 
 // A key for every program must not be one that typing needs: it takes Ctrl, Alt or Super, or is a function key.

@@ -26,16 +26,12 @@ OfflineBar::~OfflineBar() { g_signal_handlers_disconnect_by_data(view_, this); }
 
 std::string OfflineBar::textFor(std::int64_t savedTime)
 {
-    GDateTime* saved = g_date_time_new_from_unix_local(savedTime);
-    GDateTime* now = g_date_time_new_now_local();
+    g_autoptr(GDateTime) saved = g_date_time_new_from_unix_local(savedTime);
+    g_autoptr(GDateTime) now = g_date_time_new_now_local();
     const bool thisYear = saved && g_date_time_get_year(saved) == g_date_time_get_year(now);
-    gchar* when = saved ? g_date_time_format(saved, thisYear ? "%-m月%-d日 %H:%M" : "%Y年%-m月%-d日 %H:%M") : nullptr;
-    const std::string text = std::string("オフライン表示：") + (when ? when : "") + " に保存したページです";
-    g_free(when);
-    if (saved)
-        g_date_time_unref(saved);
-    g_date_time_unref(now);
-    return text;
+    g_autofree gchar* when =
+        saved ? g_date_time_format(saved, thisYear ? "%-m月%-d日 %H:%M" : "%Y年%-m月%-d日 %H:%M") : nullptr;
+    return std::string("オフライン表示：") + (when ? when : "") + " に保存したページです";
 }
 
 void OfflineBar::show(std::int64_t savedTime)

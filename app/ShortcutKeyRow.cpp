@@ -20,32 +20,20 @@ bool desktopIs(const char* name)
     const char* desktops = g_getenv("XDG_CURRENT_DESKTOP");
     if (!desktops)
         return false;
-    gchar** names = g_strsplit(desktops, ":", -1);
+    g_auto(GStrv) names = g_strsplit(desktops, ":", -1);
     bool found = false;
     for (gchar** n = names; *n && !found; ++n)
         found = g_ascii_strcasecmp(*n, name) == 0;
-    g_strfreev(names);
     return found;
-}
-
-GDBusConnection* sessionBus()
-{
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        const std::string message = error->message;
-        g_error_free(error);
-        throw std::runtime_error("セッションバスに届きません: " + message);
-    }
-    return bus;
 }
 
 std::unique_ptr<XfceKeybinding> xfceKeybinding()
 {
-    GDBusConnection* bus = sessionBus();
-    auto keybinding = std::make_unique<XfceKeybinding>(ShortcutKeyRow::command(), bus);
-    g_object_unref(bus);
-    return keybinding;
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus)
+        throw std::runtime_error(std::string("セッションバスに届きません: ") + error->message);
+    return std::make_unique<XfceKeybinding>(ShortcutKeyRow::command(), bus);
 }
 }
 
@@ -69,10 +57,8 @@ void ShortcutKeyRow::useGnomeSettings(GSettingsBackend* backend) { gnomeBackend_
 
 std::string ShortcutKeyRow::command()
 {
-    gchar* quoted = g_shell_quote(exeName().c_str());
-    std::string line = std::string(quoted) + " --selection";
-    g_free(quoted);
-    return line;
+    g_autofree gchar* quoted = g_shell_quote(exeName().c_str());
+    return std::string(quoted) + " --selection";
 }
 
 ShortcutKeyRow::Route ShortcutKeyRow::route() const

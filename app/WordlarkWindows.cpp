@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "app/PrefForm.h"
 #include "platform/desktop/ErrorDisplay.h"
+#include "platform/forms/WrapperTypes.h"
 #include "platform/script/ScriptEngine.h"
 #include "platform/core/StartTimeline.h"
 #include "search/SearchBroker.h"
@@ -21,7 +22,7 @@ WordlarkWindows::WordlarkWindows(GtkApplication* application) : application_(app
 void WordlarkWindows::open()
 {
     // GTK has been initialised by now: GtkApplication's own startup runs first.
-    Gtk::Main::init_gtkmm_internals();
+    registerWrapperTypes();
     installErrorDisplay();
     // First of all: making the view starts the web process, which comes up while the settings are read.
     TMainFormUI::StartedView view = TMainFormUI::startView();

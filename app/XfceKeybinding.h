@@ -2,6 +2,8 @@
 // The program's own application shortcut of Xfce: a property /commands/custom/<key> of the
 // xfce4-keyboard-shortcuts channel whose value is the command, written through the settings daemon xfconfd on
 // the session bus. Every other shortcut of the user stays as it is.
+#include "platform/gobject/GObjectRef.h"
+
 #include <string>
 
 typedef struct _GDBusConnection GDBusConnection;
@@ -12,7 +14,6 @@ public:
 
     // command: what the key runs; bus: the session bus (held while this lives).
     XfceKeybinding(std::string command, GDBusConnection* bus);
-    ~XfceKeybinding();
     XfceKeybinding(const XfceKeybinding&) = delete;
     XfceKeybinding& operator=(const XfceKeybinding&) = delete;
 
@@ -25,6 +26,6 @@ public:
     void write(const std::string& accelerator);
 
 private:
-    GDBusConnection* bus_;
+    GObjectRef<GDBusConnection> bus_;
     std::string command_;
 };

@@ -431,11 +431,12 @@ def prepare_goldendict(run, server):
     return ["goldendict", WORD]
 
 
-def measure(command, env, server, settle=3.0, idle=10.0, on_started=None, look_up=None, lookups=0):
+def measure(command, env, server, settle=3.0, idle=10.0, on_started=None, look_up=None, lookups=0, on_settled=None):
     """Starts the command and returns its figures: ms from exec to the first request for the word and to the
     page's onload, total and anonymous PSS (MiB) `settle` s after onload, the same memory counting only the
     sharing inside the tree, CPU ms over `idle` s after that; then, with `look_up`, memory `settle` s after
-    `lookups` more look-ups of distinct words, again after as many more, and the growth per 100 between them."""
+    `lookups` more look-ups of distinct words, again after as many more, and the growth per 100 between them.
+    `on_settled(proc, result)` runs when the memory has been taken, while the program still runs."""
     result = {"request": None, "onload": None, "window": None, "pss": None, "anon": None, "roles": {},
               "tree": None, "tree_roles": {}, "libraries": {}, "cpu": None,
               "pss_after": None, "tree_after": None, "pss_after2": None, "tree_after2": None, "growth": None}
@@ -457,6 +458,8 @@ def measure(command, env, server, settle=3.0, idle=10.0, on_started=None, look_u
         time.sleep(max(0.0, loaded + settle - time.monotonic()))
         result["pss"], result["anon"], result["roles"] = tree_memory(proc.pid)
         result["tree"], result["tree_roles"], result["libraries"] = tree_shared(proc.pid)
+        if on_settled:
+            on_settled(proc, result)
         before = tree_cpu_seconds(proc.pid)
         time.sleep(idle)
         result["cpu"] = (tree_cpu_seconds(proc.pid) - before) * 1000
@@ -532,3 +535,7 @@ def warn_if_shared():
         print("\nNOTE: %d memory samples were taken while WebKit processes outside the benchmark ran; they share "
               "library pages with the measured ones, so those PSS figures are low. Run on a quiet machine."
               % MEASURED_WITH_OTHERS)
+
+
+def fmt_mib(value):
+    return "n/a" if value is None else "%.1f" % value

@@ -82,3 +82,22 @@ def tree_shared_memory(pids):
         for frame, name in pages.items():
             names[name] = names.get(name, 0.0) + PAGE / mapped_by[frame] / 1048576.0
     return result
+
+
+SMAPS_FIELDS = ("Rss", "Pss", "Private_Dirty", "Anonymous")
+
+
+def smaps_by_name(pid):
+    """{mapping name: {field: MiB}} of one process from /proc/PID/smaps, for the fields in SMAPS_FIELDS:
+    Private_Dirty of a library is its relocated and written data, Anonymous its copy-on-write pages."""
+    result = {}
+    current = None
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            first = line.split(None, 1)[0]
+            if "-" in first and not first.endswith(":"):
+                fields = line.split(None, 5)
+                current = result.setdefault(mapping_name(fields[5].strip() if len(fields) > 5 else ""), {})
+            elif first[:-1] in SMAPS_FIELDS and current is not None:
+                current[first[:-1]] = current.get(first[:-1], 0.0) + int(line.split()[1]) / 1024.0
+    return result

@@ -13,10 +13,8 @@ constexpr const char* blockedPortCause = "このポートへの接続は許さ�
 
 std::string loadBlockedCause(const std::string& uri)
 {
-    GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
+    g_autoptr(GUri) parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
     const bool explicitPort = parsed && g_uri_get_port(parsed) != -1;
-    if (parsed)
-        g_uri_unref(parsed);
     return explicitPort ? blockedPortCause : "このページは表示できません";
 }
 

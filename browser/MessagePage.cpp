@@ -85,11 +85,9 @@ std::map<std::string, std::string>& ownPages()
 // The texts travel in the page's own address, so that reloading or going back to it shows it again.
 std::string pageHtml(const char* query)
 {
-    GHashTable* parameters = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr);
+    g_autoptr(GHashTable) parameters = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr);
     const std::string page = parameter(parameters, "page");
     if (!page.empty()) {
-        if (parameters)
-            g_hash_table_unref(parameters);
         const auto found = ownPages().find(page);
         return found == ownPages().end() ? std::string() : found->second;
     }
@@ -97,8 +95,6 @@ std::string pageHtml(const char* query)
     const std::string detail = parameter(parameters, "detail");
     const std::string retry = parameter(parameters, "retry");
     const std::string address = parameter(parameters, "address");
-    if (parameters)
-        g_hash_table_unref(parameters);
     static const std::string form = pageForm();
     return filled(form, {{"title", escaped(title)}, {"detail", escaped(detail)}, {"address", escaped(address)},
                             {"retry", isWebAddress(retry) ? escaped(retry) : std::string()}});

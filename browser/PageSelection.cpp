@@ -27,10 +27,9 @@ PageSelection::PageSelection(WebKitWebView* view) : view_(view), content_(webkit
         G_CALLBACK(onMessage), this);
     WL_ASSERT(
         webkit_user_content_manager_register_script_message_handler_in_world(content_, selectionChannel, selectionWorld));
-    WebKitUserScript* script = webkit_user_script_new_for_world(selectionScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, selectionWorld, nullptr, nullptr);
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(selectionScript,
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, selectionWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_, script);
-    webkit_user_script_unref(script);
 }
 
 PageSelection::~PageSelection()

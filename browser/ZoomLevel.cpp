@@ -1,10 +1,10 @@
 #include "browser/ZoomLevel.h"
 
 #include "platform/forms/ScaledLayout.h"
+#include "platform/gobject/Guarded.h"
 #include "search/SiteCatalogue.h"
 #include "settings/Preferences.h"
 
-#include <glibmm/exceptionhandler.h>
 #include <gtkmm/settings.h>
 #include <webkit2/webkit2.h>
 
@@ -83,13 +83,11 @@ int ZoomLevel::onScroll(WebKitWebView*, GdkEventScroll* event, ZoomLevel* self)
     else if (event->direction == GDK_SCROLL_SMOOTH && event->delta_y != 0)
         direction = event->delta_y < 0 ? 1 : -1;
     // A failed settings write must not unwind through GTK's C frames.
-    try {
+    guarded([&] {
         if (direction > 0)
             self->zoomIn();
         else if (direction < 0)
             self->zoomOut();
-    } catch (...) {
-        Glib::exception_handlers_invoke();
-    }
+    });
     return TRUE; // the page must not scroll meanwhile
 }

@@ -25,11 +25,7 @@ std::string historyAsTsv(HistoryStore& history)
 
 std::string historyDateText(std::int64_t time)
 {
-    GDateTime* date = g_date_time_new_from_unix_local(time);
-    gchar* text = date ? g_date_time_format(date, "%Y-%m-%d %H:%M") : nullptr;
-    const std::string result = text ? text : "";
-    g_free(text);
-    if (date)
-        g_date_time_unref(date);
-    return result;
+    g_autoptr(GDateTime) date = g_date_time_new_from_unix_local(time);
+    g_autofree gchar* text = date ? g_date_time_format(date, "%Y-%m-%d %H:%M") : nullptr;
+    return text ? text : "";
 }

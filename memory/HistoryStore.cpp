@@ -25,9 +25,8 @@ const char* const columns = "l.id, l.word, l.site, l.address, l.time";
 // Valid UTF-8 of at most maxBytes, cut at a character's start.
 std::string mended(const std::string& text, std::size_t maxBytes)
 {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    g_autofree gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
     std::string result(valid);
-    g_free(valid);
     if (result.size() > maxBytes) {
         std::size_t end = maxBytes;
         while (end > 0 && (static_cast<unsigned char>(result[end]) & 0xC0) == 0x80)
@@ -90,17 +89,14 @@ HistoryStore::~HistoryStore() = default;
 
 std::string HistoryStore::defaultPath()
 {
-    gchar* path = g_build_filename(g_get_user_data_dir(), "wordlark", "history.sqlite", nullptr);
-    std::string result = path;
-    g_free(path);
-    return result;
+    g_autofree gchar* path = g_build_filename(g_get_user_data_dir(), "wordlark", "history.sqlite", nullptr);
+    return path;
 }
 
 void HistoryStore::open()
 {
-    gchar* folder = g_path_get_dirname(path_.c_str());
+    g_autofree gchar* folder = g_path_get_dirname(path_.c_str());
     g_mkdir_with_parents(folder, 0700);
-    g_free(folder);
     std::string why;
     try {
         if (tryOpen(path_, true))

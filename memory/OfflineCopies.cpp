@@ -27,20 +27,16 @@ OfflineCopies::OfflineCopies(const std::string& folder, std::uint64_t limitBytes
 
 std::string OfflineCopies::defaultFolder()
 {
-    gchar* path = g_build_filename(g_get_user_cache_dir(), "wordlark", "offline", nullptr);
-    std::string result = path;
-    g_free(path);
-    return result;
+    g_autofree gchar* path = g_build_filename(g_get_user_cache_dir(), "wordlark", "offline", nullptr);
+    return path;
 }
 
 std::string OfflineCopies::fileNameOf(const std::string& site, const std::string& word)
 {
     const std::string key = site + '\0' + word;
-    gchar* digest = g_compute_checksum_for_data(
+    g_autofree gchar* digest = g_compute_checksum_for_data(
         G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(key.data()), key.size());
-    std::string name = std::string(digest) + copySuffix;
-    g_free(digest);
-    return name;
+    return std::string(digest) + copySuffix;
 }
 
 std::optional<OfflineCopies::Copy> OfflineCopies::find(const std::string& site, const std::string& word) const

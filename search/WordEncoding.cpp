@@ -25,16 +25,11 @@ std::optional<std::string> WordEncoding::encode(const std::string& utf8Word) con
     if (isUtf8() || utf8Word.empty())
         return utf8Word;
     gsize written = 0;
-    GError* error = nullptr;
-    gchar* converted = g_convert(utf8Word.data(), static_cast<gssize>(utf8Word.size()), name_.c_str(), "UTF-8",
-        nullptr, &written, &error);
-    if (!converted) {
-        g_clear_error(&error);
+    g_autofree gchar* converted = g_convert(utf8Word.data(), static_cast<gssize>(utf8Word.size()), name_.c_str(),
+        "UTF-8", nullptr, &written, nullptr);
+    if (!converted)
         return std::nullopt;
-    }
-    std::string bytes(converted, written);
-    g_free(converted);
-    return bytes;
+    return std::string(converted, written);
 }
 
 std::string wordNotSentNote(const std::string& siteName, const WordEncoding& encoding)

@@ -45,9 +45,9 @@ void SettingsLocation::createFromSampleIfMissing() const
 {
     if (samplePath.empty() || g_file_test(iniPath.c_str(), G_FILE_TEST_EXISTS) || !isFile(samplePath))
         return;
-    gchar* contents = nullptr;
+    g_autofree gchar* contents = nullptr;
     gsize length = 0;
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     const std::string folder = folderOf(iniPath);
     // A name that only the program makes, so that no file of the user's is taken for it.
     std::string partial = folder + "/." + iniPath.substr(folder.size() + 1) + ".wltmp-XXXXXX";
@@ -59,12 +59,9 @@ void SettingsLocation::createFromSampleIfMissing() const
         done = ::close(fd) == 0 && done;
     // A link, unlike a rename, never replaces a settings file that another start made meanwhile.
     done = done && (::link(partial.c_str(), iniPath.c_str()) == 0 || g_file_test(iniPath.c_str(), G_FILE_TEST_EXISTS));
-    g_free(contents);
     if (fd >= 0)
         g_unlink(partial.c_str());
     if (!done)
         std::fprintf(stderr, "%s を %s から作れません: %s\n", iniPath.c_str(), samplePath.c_str(),
             error ? error->message : g_strerror(errno));
-    if (error)
-        g_error_free(error);
 }

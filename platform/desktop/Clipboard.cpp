@@ -85,13 +85,12 @@ void textReceived(GtkClipboard* clipboard, const gchar* text, gpointer data)
 void waitForAnswer(const Request& request)
 {
     const gint64 deadline = g_get_monotonic_time() + gint64(Clipboard::answerTimeoutMs) * 1000;
-    GSource* wakeUp = g_timeout_source_new(Clipboard::answerTimeoutMs);
+    g_autoptr(GSource) wakeUp = g_timeout_source_new(Clipboard::answerTimeoutMs);
     g_source_set_callback(wakeUp, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr, nullptr);
     g_source_attach(wakeUp, nullptr);
     while (!request.answered && g_get_monotonic_time() < deadline)
         g_main_context_iteration(nullptr, TRUE);
     g_source_destroy(wakeUp);
-    g_source_unref(wakeUp);
 }
 
 // After a timeout: the first question to time out reports it; one that overlapped it (asked from an event

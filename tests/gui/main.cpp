@@ -1,7 +1,8 @@
+#include "platform/forms/WrapperTypes.h"
 #include "platform/script/ScriptEngine.h"
 
 #include <gtest/gtest.h>
-#include <gtkmm/main.h>
+#include <gtk/gtk.h>
 
 #include <cstring>
 
@@ -14,7 +15,9 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (listing)
         return RUN_ALL_TESTS();
-    Gtk::Main kit(argc, argv);
-    registerWebKitScriptEngine(); // as the program does at start-up
+    gtk_init(&argc, &argv);
+    // As the program does at start-up.
+    registerWrapperTypes();
+    registerWebKitScriptEngine();
     return RUN_ALL_TESTS();
 }

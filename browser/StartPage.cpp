@@ -28,9 +28,22 @@ std::string fileUri(const std::string& path)
 }
 }
 
-StartPage::StartPage(WebKitWebView* view) : view_(view), openTextFile_(&openInTextEditor), openFolder_(&openFolder) {}
+StartPage::StartPage(WebKitWebView* view) : view_(view), openTextFile_(&openInTextEditor), openFolder_(&openFolder)
+{
+    // The view's address is no record of where it was sent: WebKit empties it for a while when a new load
+    // replaces one that was still waiting to start.
+    g_signal_connect(view_, "notify::uri", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, StartPage* self) {
+        const char* uri = webkit_web_view_get_uri(view);
+        if (uri && *uri)
+            self->sentAway_ = true;
+    }), this);
+}
 
-StartPage::~StartPage() { soon_.disconnect(); }
+StartPage::~StartPage()
+{
+    soon_.disconnect();
+    g_signal_handlers_disconnect_by_data(view_, this);
+}
 
 void StartPage::setOpeners(Opener textFile, Opener folder)
 {
@@ -43,7 +56,7 @@ void StartPage::showSoon(std::function<StartPageContent()> content)
     soon_.disconnect();
     soon_ = Glib::signal_idle().connect([this, content] {
         const char* uri = webkit_web_view_get_uri(view_);
-        if (!uri || !*uri) {
+        if (!sentAway_ && (!uri || !*uri)) {
             const StartPageContent shown = content();
             settingsPath_ = shown.settingsPath;
             showOwnPage(view_, pageName, pageHtml(shown));

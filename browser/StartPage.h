@@ -31,7 +31,7 @@ public:
     StartPage& operator=(const StartPage&) = delete;
 
     // Shows the page once the window's start has been handled, unless the view has been sent to a page by then
-    // (a word handed over at the start).
+    // (a word handed over at the start, or a look-up at any time before). Shown once at most.
     void showSoon(std::function<StartPageContent()> content);
     void setOpeners(Opener textFile, Opener folder);
     // In the view's policy chain: a click on the start page's own buttons opens the settings file or its folder and
@@ -47,6 +47,7 @@ public:
 private:
     WebKitWebView* view_;
     sigc::connection soon_;
+    bool sentAway_ = false; // the view has been sent to a page, this one included
     std::string settingsPath_;
     Opener openTextFile_;
     Opener openFolder_;

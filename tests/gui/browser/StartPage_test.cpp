@@ -89,6 +89,55 @@ TEST_F(StartPageTest, AClipboardWordLookedUpOnTheFirstActivationComesFirstAndWit
     }
 }
 
+// A word looked up while the start page is still on its way replaces it; the start page, asked for again in the
+// while (the window's first activation asks for it), does not come back over the word.
+TEST_F(StartPageTest, AWordLookedUpWhileTheStartPageIsOnItsWayIsNeverReplacedByIt)
+{
+    struct Race {
+        TMainFormUI* form;
+        bool lookedUp = false;
+        bool askedAgain = false;
+        std::vector<std::string> started; // every load begun after the word's, even one given up
+    } race{nullptr};
+    settings_.reset(new SettingsFile("[Behavior]\nReadClipboard=0\nCallScript=0\n" + sitesSection({{"英和", server_.url("/ej?q=*")}})));
+    windows_.reset(new ProgramWindows(*settings_, {.showMain = false}));
+    form_ = race.form = &windows_->form();
+    g_signal_connect(view(), "notify::uri", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, Race* r) {
+        if (!r->lookedUp && g_strcmp0(webkit_web_view_get_uri(v), ownPageUri("start").c_str()) == 0) {
+            r->lookedUp = true;
+            r->form->lookUp("apple");
+        }
+    }), &race);
+    g_signal_connect(view(), "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent e, Race* r) {
+        if (e == WEBKIT_LOAD_STARTED && r->lookedUp)
+            r->started.push_back(webkit_web_view_get_uri(v) ? webkit_web_view_get_uri(v) : "");
+    }), &race);
+    // While WebKit asks about the word's page, before anything decides, the start page is asked for again and the
+    // request is given its turn.
+    const guint policySignal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+    const gulong hook = g_signal_add_emission_hook(policySignal, 0, [](GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
+        auto* r = static_cast<Race*>(data);
+        if (!r->lookedUp || r->askedAgain || g_value_get_enum(&values[2]) != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+            return gboolean(TRUE);
+        r->askedAgain = true;
+        r->form->startPage.showSoon([] { return StartPageContent{}; });
+        bool turnCame = false;
+        g_idle_add_full(G_PRIORITY_LOW, [](gpointer came) { return *static_cast<bool*>(came) = true, gboolean(FALSE); },
+            &turnCame, nullptr);
+        while (!turnCame)
+            g_main_context_iteration(nullptr, TRUE);
+        return gboolean(TRUE);
+    }, &race, nullptr);
+    showActive(*form_);
+    const bool shown = waitForPage("/ej?q=apple");
+    g_signal_remove_emission_hook(policySignal, hook);
+    ASSERT_TRUE(race.askedAgain);
+    EXPECT_TRUE(shown) << pageUri();
+    lookUpAndWait("banana"); // what the start page still does comes before this page
+    for (const std::string& uri : race.started)
+        EXPECT_EQ(uri.find(ownPageUri("start")), std::string::npos) << "the start page loaded over the word";
+}
+
 TEST_F(StartPageTest, AWebPageCannotPressTheStartPagesButtons)
 {
     server_.serve("/ej", "<!doctype html><body style=\"font-size:30px\"><a id=press href=\"" + ownPageUri("start", "open-settings")

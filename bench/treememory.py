@@ -13,20 +13,26 @@ PRESENT = 1 << 63
 FRAME_MASK = (1 << 55) - 1
 
 
-def mappings(pid):
-    """(start, end, name) of the mappings of a process that have resident pages, from /proc/PID/smaps."""
-    result = []
-    current = None
+def smaps_records(pid):
+    """(start, end, mapping name, {field: kB}) of every mapping of a process, from /proc/PID/smaps."""
+    records = []
     with open("/proc/%d/smaps" % pid) as f:
         for line in f:
             first = line.split(None, 1)[0]
             if "-" in first and not first.endswith(":"):
                 fields = line.split(None, 5)
                 start, end = (int(x, 16) for x in fields[0].split("-"))
-                current = [start, end, mapping_name(fields[5].strip() if len(fields) > 5 else "")]
-            elif first == "Rss:" and current and int(line.split()[1]) > 0:
-                result.append(tuple(current))
-    return result
+                records.append((start, end, mapping_name(fields[5].strip() if len(fields) > 5 else ""), {}))
+            elif first.endswith(":") and records:
+                value = line.split()[1:2]
+                if value and value[0].isdigit():
+                    records[-1][3][first[:-1]] = int(value[0])
+    return records
+
+
+def mappings(pid):
+    """(start, end, name) of the mappings of a process that have resident pages."""
+    return [(start, end, name) for start, end, name, fields in smaps_records(pid) if fields.get("Rss", 0) > 0]
 
 
 def mapping_name(path):
@@ -91,13 +97,9 @@ def smaps_by_name(pid):
     """{mapping name: {field: MiB}} of one process from /proc/PID/smaps, for the fields in SMAPS_FIELDS:
     Private_Dirty of a library is its relocated and written data, Anonymous its copy-on-write pages."""
     result = {}
-    current = None
-    with open("/proc/%d/smaps" % pid) as f:
-        for line in f:
-            first = line.split(None, 1)[0]
-            if "-" in first and not first.endswith(":"):
-                fields = line.split(None, 5)
-                current = result.setdefault(mapping_name(fields[5].strip() if len(fields) > 5 else ""), {})
-            elif first[:-1] in SMAPS_FIELDS and current is not None:
-                current[first[:-1]] = current.get(first[:-1], 0.0) + int(line.split()[1]) / 1024.0
+    for _, _, name, fields in smaps_records(pid):
+        totals = result.setdefault(name, {})
+        for field in SMAPS_FIELDS:
+            if field in fields:
+                totals[field] = totals.get(field, 0.0) + fields[field] / 1024.0
     return result

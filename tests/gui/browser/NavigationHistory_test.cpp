@@ -4,22 +4,30 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 namespace {
 class NavigationHistoryTest : public PageFixture {
 protected:
     void SetUp() override { start({{"dict", "/dict?q=*"}, {"wiki", "/wiki/*"}}); }
+
+    // Looks up "apple" on the first site, then "flood" on the second, whose page runs onLoad once loaded.
+    void lookUpAfterAppleAPageThatRuns(const std::string& onLoad)
+    {
+        server_.serve("/wiki/flood", "<!doctype html><title>flood</title><script>addEventListener('load', () => {"
+                + onLoad + "});</script>");
+        lookUpAndWait("apple");
+        form_->Pages->setSelectedIndex(1);
+        form_->WordEdit->get_entry()->set_text("flood");
+        form_->search();
+    }
 };
 
 // WebKit keeps 100 entries: a page that pushes more pushes the earlier look-ups out of reach.
 TEST_F(NavigationHistoryTest, BackGoesToThePreviousLookUpPastTheEntriesAPagePushedByItself)
 {
-    server_.serve("/wiki/flood", "<!doctype html><title>flood</title><script>addEventListener('load', () => {"
-                                 " for (let i = 0; i < 50; ++i) history.pushState({}, '', '/wiki/flood?' + i);"
-                                 " fetch('/pushed'); });</script>");
-    lookUpAndWait("apple");
-    form_->Pages->setSelectedIndex(1);
-    form_->WordEdit->get_entry()->set_text("flood");
-    form_->search();
+    lookUpAfterAppleAPageThatRuns(
+        " for (let i = 0; i < 50; ++i) history.pushState({}, '', '/wiki/flood?' + i); fetch('/pushed'); ");
     ASSERT_TRUE(runUntil([&] {
         const auto requests = server_.requests();
         return !requests.empty() && requests.back() == "/pushed" && pageUri().find("/wiki/flood?49") != std::string::npos;
@@ -31,13 +39,8 @@ TEST_F(NavigationHistoryTest, BackGoesToThePreviousLookUpPastTheEntriesAPagePush
 
 TEST_F(NavigationHistoryTest, BackReachesThePreviousLookUpThatAPagePushedOutOfTheList)
 {
-    server_.serve("/wiki/flood", "<!doctype html><title>flood</title><script>addEventListener('load', () => {"
-                                 " try { for (let i = 0; i < 150; ++i) history.pushState({}, '', '/wiki/flood?' + i); }"
-                                 " finally { fetch('/pushed'); } });</script>");
-    lookUpAndWait("apple");
-    form_->Pages->setSelectedIndex(1);
-    form_->WordEdit->get_entry()->set_text("flood");
-    form_->search();
+    lookUpAfterAppleAPageThatRuns(" try { for (let i = 0; i < 150; ++i) history.pushState({}, '', '/wiki/flood?' + i); }"
+                                  " finally { fetch('/pushed'); } ");
     ASSERT_TRUE(runUntil([&] {
         const auto requests = server_.requests();
         return !requests.empty() && requests.back() == "/pushed" && !webkit_web_view_is_loading(view());

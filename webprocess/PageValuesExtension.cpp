@@ -42,6 +42,11 @@ void linkClicked(const char* href, gpointer pageId)
     sendToView(GPOINTER_TO_SIZE(pageId), pagemessages::linkClick, href ? href : "", pagemessages::linkBytes);
 }
 
+void frameCompleted(const char* href, gpointer pageId)
+{
+    sendToView(GPOINTER_TO_SIZE(pageId), pagemessages::frameComplete, href ? href : "", pagemessages::linkBytes);
+}
+
 void setFunction(JSCContext* context, const char* name, GCallback callback, guint64 pageId, guint parameters,
     GType first, GType second)
 {
@@ -52,7 +57,7 @@ void setFunction(JSCContext* context, const char* name, GCallback callback, guin
 }
 
 // A world's window object is new for each document of a frame (and made when the world's first script runs
-// there): its function goes in then, in the top document only.
+// there): its function goes in then, in the top document only (the frames' in the others).
 void onSelectionWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer)
 {
     if (!webkit_frame_is_main_frame(frame))
@@ -68,6 +73,15 @@ void onClickWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
         return;
     g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
     setFunction(context, "wordlarkLinkClicked", G_CALLBACK(linkClicked), webkit_web_page_get_id(page), 1,
+        G_TYPE_STRING, G_TYPE_INVALID);
+}
+
+void onFrameWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer)
+{
+    if (webkit_frame_is_main_frame(frame))
+        return;
+    g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
+    setFunction(context, "wordlarkFrameComplete", G_CALLBACK(frameCompleted), webkit_web_page_get_id(page), 1,
         G_TYPE_STRING, G_TYPE_INVALID);
 }
 
@@ -121,5 +135,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
         G_CALLBACK(onSelectionWorldCleared), nullptr);
     g_signal_connect(webkit_script_world_new_with_name(pagemessages::clickWorld), "window-object-cleared",
         G_CALLBACK(onClickWorldCleared), nullptr);
+    g_signal_connect(webkit_script_world_new_with_name(pagemessages::frameWorld), "window-object-cleared",
+        G_CALLBACK(onFrameWorldCleared), nullptr);
     g_signal_connect(extension, "page-created", G_CALLBACK(onPageCreated), nullptr);
 }

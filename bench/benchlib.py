@@ -443,6 +443,10 @@ def prepare_wordlark(run, exe, server, read_clipboard, behavior=None):
     module = os.path.join(os.path.dirname(exe), "wordlark-ui.so")
     if os.path.exists(module):
         run.copy_program(module)
+    # The web-process extension, in its folder beside the executable (older builds have none).
+    extension = os.path.join(os.path.dirname(exe), "web-extension")
+    if os.path.isdir(extension):
+        shutil.copytree(extension, os.path.join(run.app, "web-extension"))
     with open(os.path.splitext(copy)[0] + ".ini", "w") as f:
         f.write(wordlark_ini(server.url_template(), read_clipboard, read_clipboard, behavior))
     return [copy]

@@ -2,6 +2,8 @@
 
 #include "platform/core/WebAddress.h"
 #include "platform/gobject/Guarded.h"
+#include "platform/webview/PageMessage.h"
+#include "webprocess/PageMessages.h"
 #include <gio/gio.h>
 #include <glibmm/exceptionhandler.h>
 #include <gtk/gtk.h>
@@ -12,10 +14,8 @@
 #include <utility>
 
 namespace {
-// Clicks are learnt in a world of our own in the top document: no page script can see the channel, fake a
-// click there (it would not be trusted) or change what the link element says.
-constexpr const char* clickWorld = "wordlark-link-clicks";
-constexpr const char* clickChannel = "wordlarkLinkClicked";
+// Clicks are learnt in a world of our own in the top document: no page script can see the extension's function
+// wordlarkLinkClicked there, fake a click (it would not be trusted) or change what the link element says.
 constexpr const char* clickScript = R"js(
 'use strict';
 for (const type of ['click', 'auxclick'])
@@ -23,7 +23,7 @@ for (const type of ['click', 'auxclick'])
         if (!event.isTrusted)
             return;
         const link = event.composedPath().find((node) => node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement);
-        window.webkit.messageHandlers.wordlarkLinkClicked.postMessage(link && link.href ? String(link.href) : '');
+        wordlarkLinkClicked(link && link.href ? String(link.href) : '');
     }, true);
 )js";
 
@@ -32,13 +32,10 @@ for (const type of ['click', 'auxclick'])
 DesktopHandOff::DesktopHandOff(WebKitWebView* view)
     : view_(GObjectRef<WebKitWebView>::share(view)), opener_(&DesktopHandOff::openOnDesktop)
 {
-    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-    g_signal_connect(content, (std::string("script-message-received::") + clickChannel).c_str(),
-        G_CALLBACK(onLinkClicked), this);
-    webkit_user_content_manager_register_script_message_handler_in_world(content, clickChannel, clickWorld);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(onLinkClicked), this);
     g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(clickScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, clickWorld, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, pagemessages::clickWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
     // A question belongs to the page it was asked for.
     g_signal_connect_swapped(view, "load-changed", G_CALLBACK(+[](DesktopHandOff* self, WebKitLoadEvent event) {
         if (event == WEBKIT_LOAD_STARTED)
@@ -50,7 +47,6 @@ DesktopHandOff::~DesktopHandOff()
 {
     closeQuestion();
     g_signal_handlers_disconnect_by_data(view_.get(), this);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_.get()), this);
 }
 
 void DesktopHandOff::openOnDesktop(const std::string& uri)
@@ -65,10 +61,13 @@ void DesktopHandOff::openOnDesktop(const std::string& uri)
         nullptr);
 }
 
-void DesktopHandOff::onLinkClicked(WebKitUserContentManager*, WebKitJavascriptResult* message, DesktopHandOff* self)
+int DesktopHandOff::onLinkClicked(WebKitWebView*, WebKitUserMessage* message, DesktopHandOff* self)
 {
-    g_autofree char* href = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
-    self->clickedLink_ = href ? href : "";
+    const auto href = pageString(message, pagemessages::linkClick, pagemessages::linkBytes);
+    if (!href)
+        return FALSE;
+    self->clickedLink_ = *href;
+    return TRUE;
 }
 
 void DesktopHandOff::offer(WebKitNavigationAction* action)

@@ -10,8 +10,7 @@
 
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitNavigationAction WebKitNavigationAction;
-typedef struct _WebKitUserContentManager WebKitUserContentManager;
-typedef struct _WebKitJavascriptResult WebKitJavascriptResult;
+typedef struct _WebKitUserMessage WebKitUserMessage;
 typedef struct _GtkWidget GtkWidget;
 
 class DesktopHandOff {
@@ -35,7 +34,7 @@ public:
     GtkWidget* question() const { return question_; }
 
 private:
-    static void onLinkClicked(WebKitUserContentManager* content, WebKitJavascriptResult* message, DesktopHandOff* self);
+    static int onLinkClicked(WebKitWebView* view, WebKitUserMessage* message, DesktopHandOff* self);
     void ask(const std::string& uri);
     void closeQuestion();
     void open(const std::string& uri);

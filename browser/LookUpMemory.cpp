@@ -3,6 +3,8 @@
 #include "browser/OfflinePage.h"
 #include "platform/core/Utf16.h"
 #include "platform/gobject/Guarded.h"
+#include "platform/webview/PageMessage.h"
+#include "webprocess/PageMessages.h"
 
 #include <webkit2/webkit2.h>
 
@@ -10,10 +12,7 @@
 #include <utility>
 
 namespace {
-// The page's text as the user sees it, no more than the history keeps.
-const std::string visibleTextScript = "document.body ? document.body.innerText.slice(0, "
-    + std::to_string(HistoryStore::maxPageTextBytes) + ") : ''";
-constexpr const char* memoryWorld = "wordlark-memory";
+static_assert(pagemessages::pageTextBytes == HistoryStore::maxPageTextBytes, "the page sends what the history keeps");
 
 bool answeredWithSuccess(WebKitWebView* view)
 {
@@ -164,25 +163,22 @@ void LookUpMemory::readPage()
         return;
     }
     auto* job = new TextJob{alive_, page_, std::exchange(reading_, std::nullopt)->record};
-    webkit_web_view_evaluate_javascript(view_, visibleTextScript.c_str(), -1, memoryWorld, nullptr, cancellable_.get(),
-        GAsyncReadyCallback(onTextRead), job);
+    // The page's text as the user sees it, read by the web process's extension in the program's own world.
+    webkit_web_view_send_message_to_page(view_, webkit_user_message_new(pagemessages::pageText, nullptr),
+        cancellable_.get(), GAsyncReadyCallback(onTextRead), job);
 }
 
 void LookUpMemory::onTextRead(void* view, void* result, void* data)
 {
     const std::unique_ptr<TextJob> job(static_cast<TextJob*>(data));
-    g_autoptr(GError) error = nullptr;
-    g_autoptr(JSCValue) value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), G_ASYNC_RESULT(result), &error);
+    // Without the extension the page answers nothing: the look-up is recorded without its text.
+    g_autoptr(WebKitUserMessage) reply =
+        webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), G_ASYNC_RESULT(result), nullptr);
     const std::shared_ptr<LookUpMemory*> alive = job->memory.lock();
     if (!alive || (*alive)->page_ != job->page)
         return; // the memory is gone, or the page
-    std::string text;
-    if (value && jsc_value_is_string(value)) {
-        g_autofree gchar* chars = jsc_value_to_string(value);
-        text = chars ? chars : "";
-    }
     LookUpMemory* self = *alive;
+    const std::string text = pageString(reply, pagemessages::pageText, pagemessages::pageTextBytes).value_or(std::string());
     self->record(job->record, text);
     const std::uint64_t limit = self->options_.copyLimitBytes();
     if (limit == 0)

@@ -1,12 +1,12 @@
 #pragma once
 // The text selected in the page, known at every moment (the context menu needs it at once), and the page's
-// double-clicks with the word they selected. Learnt from a script world of our own that page scripts cannot see.
+// double-clicks with the word they selected. Learnt from a script world of our own that page scripts cannot see,
+// through the web-process extension.
 #include <sigc++/signal.h>
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
-typedef struct _WebKitUserContentManager WebKitUserContentManager;
-typedef struct _WebKitJavascriptResult WebKitJavascriptResult;
+typedef struct _WebKitUserMessage WebKitUserMessage;
 
 class PageSelection {
 public:
@@ -26,10 +26,9 @@ public:
 
 private:
     static void onLoadChanged(WebKitWebView* view, int event, PageSelection* self);
-    static void onMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* message, PageSelection* self);
+    static int onMessage(WebKitWebView* view, WebKitUserMessage* message, PageSelection* self);
 
     WebKitWebView* view_;
-    WebKitUserContentManager* content_;
     std::string text_;
     sigc::signal<void(const std::string&)> doubleClick_;
 };

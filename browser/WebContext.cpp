@@ -3,11 +3,15 @@
 #include "browser/MessagePage.h"
 #include "browser/OfflinePage.h"
 #include "memory/OfflineCopies.h"
+#include "platform/core/ExePath.h"
+#include "webprocess/PageMessages.h"
 
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <unistd.h>
@@ -45,12 +49,36 @@ GObjectRef<WebKitWebContext> newContext()
     return GObjectRef<WebKitWebContext>::adopt(WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT,
         "website-data-manager", manager, "memory-pressure-settings", memory, nullptr)));
 }
+
+// The folder of the program's web-process extension, beside the executable in a build and under ../lib/wordlark
+// once installed; empty when it is in neither.
+std::string extensionFolder()
+{
+    for (const std::string& folder : {exeDirectory() + "/web-extension", exeDirectory() + "/../lib/wordlark/web-extension"}) {
+        const std::string file = folder + "/" + pagemessages::extensionFile;
+        if (!g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR))
+            continue;
+        // The sandbox mounts the folder by this name: no link in it.
+        g_autofree char* real = realpath(folder.c_str(), nullptr);
+        return real ? real : folder;
+    }
+    return std::string();
+}
 }
 
 WebContext::WebContext() : context_(newContext())
 {
-    // What is set on the made context, before its first view loads: the sandbox, then the program's own schemes.
+    // What is set on the made context, before its first view loads: the sandbox, the extension (WebKit mounts its
+    // folder read-only in the sandbox), then the program's own schemes.
     webkit_web_context_set_sandbox_enabled(context_.get(), TRUE);
+    const std::string extensions = extensionFolder();
+    if (extensions.empty()) {
+        std::fprintf(stderr, "wordlark: %s not found beside the program: no page text in the history, no page "
+            "selection, no link handed to other programs\n", pagemessages::extensionFile);
+    } else {
+        webkit_web_context_set_web_extensions_directory(context_.get(), extensions.c_str());
+        webkit_web_context_set_web_extensions_initialization_user_data(context_.get(), g_variant_new_int32(pagemessages::protocol));
+    }
     registerMessagePages(context_.get());
     registerOfflinePages(context_.get(), OfflineCopies::defaultFolder());
 }

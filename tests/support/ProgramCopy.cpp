@@ -135,6 +135,7 @@ ProgramCopy::ProgramCopy(const std::string& settings)
     executable_ = folder_ + "/app/wordlark";
     std::filesystem::copy_file(builtProgram(), executable_);
     std::filesystem::copy_file(WORDLARK_UI_MODULE, windowPart());
+    std::filesystem::copy(WORDLARK_PAGE_EXTENSION_DIR, folder_ + "/app/web-extension");
     if (!settings.empty())
         std::ofstream(folder_ + "/app/wordlark.ini", std::ios::binary) << settings;
 }

@@ -39,7 +39,7 @@ protected:
         std::filesystem::remove_all(OfflineCopies::defaultFolder());
     }
 
-    void start(const std::string& behavior)
+    void start(const std::string& behavior, bool siteScript = true)
     {
         site_ = std::make_unique<TestServer>();
         std::string page = catPage;
@@ -50,7 +50,7 @@ protected:
         registerWebKitScriptEngine();
         windows_ = std::make_unique<ProgramWindows>("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\n" + behavior
             + "[Sites]\nNumSites=1\nSite0.Name=Dict\nSite0.URL=" + site_->url("/*")
-            + "\nSite0.ScriptName=look-up-memory-test.js\n");
+            + "\nSite0.ScriptName=" + (siteScript ? "look-up-memory-test.js" : "") + "\n");
         form_ = &windows_->form();
         form_->View->signalDocumentComplete().connect([this](IDispatch* completed, const std::string&) {
             if (identityOf(completed) == identityOf(form_->View->defaultInterface()))
@@ -137,6 +137,17 @@ TEST_F(LookUpMemoryTest, WithoutNetworkTheKeptCopyStandsInWithItsBarNoScriptAndN
     lookUp("dog");
     ASSERT_TRUE(runUntil([&] { return isMessagePageUri(uri().c_str()); }, 20000));
     EXPECT_FALSE(form_->offlineBar.isShown());
+}
+
+TEST_F(LookUpMemoryTest, APagesTextReachesTheHistoryWithoutAJavaScriptValueInTheProgram)
+{
+    // Any JavaScript value in this process registers JavaScriptCore's context type, and makes a VM with it.
+    if (g_type_from_name("JSCContext"))
+        GTEST_SKIP() << "an earlier test in this process made a JavaScript value";
+    start("", false);
+    lookUpAndKeep("cat");
+    EXPECT_EQ(1u, HistoryStore(HistoryStore::defaultPath()).search("domesticated").size());
+    EXPECT_EQ(0u, g_type_from_name("JSCContext")) << "a value from the page came back as a JavaScript value";
 }
 
 TEST_F(LookUpMemoryTest, WithTheSwitchOffNothingIsRecordedAndNoCopyKeptAndTurnedOnItIsAtOnce)

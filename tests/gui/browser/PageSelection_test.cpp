@@ -75,4 +75,30 @@ TEST_F(PageSelectionTest, ADoubleClickLooksTheWordUpOnlyWhenSwitchedOn)
         TearDown();
     }
 }
+
+TEST_F(PageSelectionTest, AMessageOfAnotherShapeOrSizeChangesNoSelectionAndLooksNothingUp)
+{
+    open("LookUpOnDoubleClick=1\n");
+    evaluateInPage(view(), "getSelection().selectAllChildren(document.getElementById('text')); 0");
+    ASSERT_TRUE(runUntil([&] { return form_->selection.text() == "hello world"; })) << form_->selection.text();
+    const auto send = [&](const char* name, GVariant* parameters) {
+        g_autoptr(WebKitUserMessage) message =
+            WEBKIT_USER_MESSAGE(g_object_ref_sink(webkit_user_message_new(name, parameters)));
+        gboolean handled = FALSE;
+        g_signal_emit_by_name(view(), "user-message-received", message, &handled);
+    };
+    const std::string tooLong(3001, 'x');
+    for (const char* name : {"selection", "double-click"}) {
+        SCOPED_TRACE(name);
+        send(name, g_variant_new_int32(1));
+        send(name, g_variant_new("(s)", "banana"));
+        send(name, g_variant_new_string(tooLong.c_str()));
+        EXPECT_TRUE(form_->selection.text() == "hello world") << form_->selection.text().size() << " bytes";
+        EXPECT_EQ("start", word());
+    }
+    // The same road with a message of the right shape does reach the window.
+    send("double-click", g_variant_new_string("banana"));
+    EXPECT_EQ("banana", form_->selection.text());
+    EXPECT_TRUE(waitForPage("q=banana"));
+}
 }

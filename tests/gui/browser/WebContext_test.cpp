@@ -1,8 +1,11 @@
 #include "browser/WebContext.h"
 
+#include "memory/HistoryStore.h"
 #include "platform/webview/WebView.h"
 #include "support/Loop.h"
+#include "support/ProgramCopy.h"
 #include "support/TestServer.h"
+#include "webprocess/PageMessages.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -57,4 +61,24 @@ TEST(WebContext, CookiesOutliveTheStartThatGotThemInTheProgramsOwnFolder)
     next.view.Navigate(wide(server.url("/read")));
     EXPECT_TRUE(runUntil([&] { return requested("/seen?consent=yes"); })) << testing::PrintToString(server.requests());
     EXPECT_TRUE(g_file_test(userFolder(g_get_user_cache_dir()).c_str(), G_FILE_TEST_IS_DIR));
+}
+
+TEST(WebContext, WithoutItsWebProcessExtensionTheProgramRecordsTheLookUpWithoutTheText)
+{
+    TestServer site;
+    site.serve("/cat", "<!doctype html><body><p>a small domesticated feline</p></body>");
+    ProgramCopy program("[Behavior]\nReadClipboard=0\nSearchOnFocus=0\n[Sites]\nNumSites=1\nSite0.Name=Dict\nSite0.URL="
+        + site.url("/*") + "\n");
+    std::filesystem::remove_all(std::filesystem::path(program.executable()).parent_path() / "web-extension");
+    const auto started = program.start({"cat"}, "");
+    const std::string history = program.dataHome() + "/wordlark/history.sqlite";
+    ASSERT_TRUE(runUntil([&] {
+        return g_file_test(history.c_str(), G_FILE_TEST_EXISTS) && HistoryStore(history).count() == 1;
+    }, 20000)) << started->errors();
+    EXPECT_TRUE(HistoryStore(history).search("domesticated").empty());
+    EXPECT_EQ(1u, HistoryStore(history).search("cat").size());
+    const std::string errors = started->errors();
+    const std::size_t said = errors.find(pagemessages::extensionFile);
+    EXPECT_NE(std::string::npos, said) << errors;
+    EXPECT_EQ(std::string::npos, errors.find(pagemessages::extensionFile, said + 1)) << "said once: " << errors;
 }

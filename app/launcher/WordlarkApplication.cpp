@@ -25,21 +25,14 @@ GtkApplication* newGtkApplication(const char* id)
         return nullptr;
     }
     g_module_make_resident(gtk);
-    // Plain GTK here: gtkmm's application object opens the display when it is made, and a second start must
-    // not do that before it knows that it only hands its command line over.
+    // Plain GTK here: gtkmm's application object opens the display when it is made, and a start must not do
+    // that before it knows that it is the first (of two made at once, the later one hands its line over here).
     using New = GtkApplication* (*)(const char*, GApplicationFlags);
     return reinterpret_cast<New>(create)(id, G_APPLICATION_HANDLES_COMMAND_LINE);
 }
 }
 
-WordlarkApplication::WordlarkApplication() : application_(newGtkApplication(id))
-{
-    if (!application_)
-        return;
-    g_signal_connect(application_, "startup", G_CALLBACK(onStartup), this);
-    g_signal_connect(application_, "command-line", G_CALLBACK(onCommandLine), this);
-    g_signal_connect(application_, "notify::is-registered", G_CALLBACK(onRegistered), this);
-}
+WordlarkApplication::WordlarkApplication() : handOver_(id) {}
 
 WordlarkApplication::~WordlarkApplication()
 {
@@ -56,8 +49,14 @@ int WordlarkApplication::run(int argc, char** argv)
     // The desktop matches windows to the desktop entry by this name (WM_CLASS on X11, app_id on Wayland).
     g_set_prgname(id);
     markStart("run");
+    if (const std::optional<int> status = handOver_.run(argc, argv))
+        return *status;
+    application_ = newGtkApplication(id);
     if (!application_)
         return missingWindowPart;
+    g_signal_connect(application_, "startup", G_CALLBACK(onStartup), this);
+    g_signal_connect(application_, "command-line", G_CALLBACK(onCommandLine), this);
+    g_signal_connect(application_, "notify::is-registered", G_CALLBACK(onRegistered), this);
     const int status = g_application_run(G_APPLICATION(application_), argc, argv);
     if (partLoaded_)
         windowPart_.entry().close();

@@ -1,7 +1,9 @@
 #pragma once
 // The program as one application on the session bus: the first start owns the windows; a later start hands
-// its command line to it and ends. Without a session bus every start runs on its own, as before. Only GIO and
-// GTK's C library (opened, not linked) here: the windows are a module that the first start alone loads.
+// its command line to it (HandOver, GIO alone) and ends. Without a session bus every start runs on its own. Only
+// GIO and GTK's C library (opened, not linked, by the whole start) here: the windows are a module that the
+// first start alone loads.
+#include "app/launcher/HandOver.h"
 #include "app/launcher/WindowPart.h"
 
 #include <thread>
@@ -29,7 +31,8 @@ private:
     static void onStartup(GApplication* application, WordlarkApplication* self);
     static int onCommandLine(GApplication* application, GApplicationCommandLine* line, WordlarkApplication* self);
 
-    GtkApplication* application_;
+    HandOver handOver_;
+    GtkApplication* application_ = nullptr;
     WindowPart windowPart_;
     std::thread loading_; // maps the module while GTK starts
     bool partLoaded_ = false;

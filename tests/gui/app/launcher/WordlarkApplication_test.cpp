@@ -4,6 +4,7 @@
 #include "support/Loop.h"
 #include "support/OtherProgram.h"
 #include "support/ProgramCopy.h"
+#include "support/RunningStartStandIn.h"
 #include "support/TestServer.h"
 
 #include <glib.h>
@@ -94,6 +95,48 @@ TEST_F(WordlarkApplicationTest, ASecondStartHandsItsWordOverWithoutTheWindowPart
     EXPECT_EQ(0, second->waitForExit()) << second->errors();
     EXPECT_TRUE(waitForRequest("pear"));
     EXPECT_EQ("", second->errors());
+}
+
+namespace {
+std::string mappedFiles(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    return std::string(std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>());
+}
+}
+
+// A later start hands its line over with GIO alone: neither GTK nor the window part is mapped while it waits
+// for the answer. The running start gets the arguments, the working folder and the launcher's startup id (which
+// brings its window forward), prints to the later start's output, and chooses its exit code.
+TEST_F(WordlarkApplicationTest, ASecondStartHandsItsLineOverWithoutGtkAndEndsWithTheRunningStartsAnswer)
+{
+    RunningStartStandIn running(bus_.address());
+    auto second = program_.start({"banana", "split"}, bus_.address(), {{"DESKTOP_STARTUP_ID", "launcher-7_TIME42"}});
+    ASSERT_TRUE(running.waitForLine()) << second->errors();
+    EXPECT_EQ((std::vector<std::string>{program_.executable(), "banana", "split"}), running.line().arguments);
+    EXPECT_EQ(program_.folder(), running.line().workingFolder);
+    EXPECT_EQ("launcher-7_TIME42", running.line().startupId);
+    const std::string mapped = mappedFiles(second->pid());
+    ASSERT_NE(mapped.find("libgio-2.0.so"), std::string::npos) << mapped;
+    for (const char* library : {"libgtk-3.so", "libgdk-3.so", "wordlark-ui.so"})
+        EXPECT_EQ(mapped.find(library), std::string::npos) << library << " in\n" << mapped;
+    running.answer(3, "said by the running start\n");
+    EXPECT_EQ(3, second->waitForExit());
+    EXPECT_EQ("said by the running start\n", second->output());
+    EXPECT_EQ("", second->errors());
+}
+
+// A running start that ends before it answers (it was quitting) leaves the word to the later start, which then
+// starts in its place: the word is shown, not lost.
+TEST_F(WordlarkApplicationTest, ASecondStartWhoseRunningStartEndsWithoutAnsweringStartsInItsPlace)
+{
+    RunningStartStandIn running(bus_.address());
+    auto second = program_.start({"pear"}, bus_.address());
+    ASSERT_TRUE(running.waitForLine()) << second->errors();
+    running.end();
+    EXPECT_FALSE(second->waitForWindow().empty()) << second->errors();
+    EXPECT_TRUE(waitForRequest("pear"));
+    EXPECT_TRUE(second->running());
 }
 
 TEST_F(WordlarkApplicationTest, AFirstStartWithoutItsWindowPartSaysSoInJapaneseAndEndsWithCode1)

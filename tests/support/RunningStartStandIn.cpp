@@ -1,0 +1,122 @@
+#include "support/RunningStartStandIn.h"
+
+#include "support/Loop.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+constexpr const char* name = "org.wordlark.Wordlark";
+constexpr const char* path = "/org/wordlark/Wordlark";
+// What GApplication asks of its primary instance: its actions (a later start's registration) and the
+// command line.
+constexpr const char* introspection = "<node>"
+    "<interface name='org.gtk.Actions'><method name='DescribeAll'><arg type='a{s(bgav)}' direction='out'/></method>"
+    "</interface>"
+    "<interface name='org.gtk.Application'><method name='CommandLine'><arg type='o' direction='in'/>"
+    "<arg type='aay' direction='in'/><arg type='a{sv}' direction='in'/><arg type='i' direction='out'/></method>"
+    "</interface></node>";
+}
+
+RunningStartStandIn::RunningStartStandIn(const std::string& busAddress)
+{
+    GError* error = nullptr;
+    connection_ = g_dbus_connection_new_for_address_sync(busAddress.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (!connection_) {
+        ADD_FAILURE() << "cannot reach the test's bus: " << error->message;
+        g_error_free(error);
+        return;
+    }
+    static const GDBusInterfaceVTable vtable{onCall, nullptr, nullptr, {}};
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
+    for (int i = 0; i < 2; ++i)
+        registrations_[i] = g_dbus_connection_register_object(connection_, path, node->interfaces[i], &vtable, this,
+            nullptr, nullptr);
+    g_dbus_node_info_unref(node);
+    GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 4u), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+    guint32 result = 0;
+    if (reply) {
+        g_variant_get(reply, "(u)", &result);
+        g_variant_unref(reply);
+    }
+    EXPECT_EQ(1u, result) << "the name is not ours: " << (error ? error->message : "");
+    g_clear_error(&error);
+}
+
+RunningStartStandIn::~RunningStartStandIn()
+{
+    if (pending_)
+        answer(0, "");
+    end();
+}
+
+void RunningStartStandIn::onCall(GDBusConnection*, const char* sender, const char*, const char*, const char* method,
+    GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data)
+{
+    auto* self = static_cast<RunningStartStandIn*>(data);
+    if (g_str_equal(method, "DescribeAll")) {
+        g_dbus_method_invocation_return_value(invocation,
+            g_variant_new("(@a{s(bgav)})", g_variant_new_array(G_VARIANT_TYPE("{s(bgav)}"), nullptr, 0)));
+        return;
+    }
+    const char* linePath = nullptr;
+    GVariant* arguments = nullptr;
+    GVariant* platform = nullptr;
+    g_variant_get(parameters, "(&o@aay@a{sv})", &linePath, &arguments, &platform);
+    self->line_ = {};
+    GVariantIter iter;
+    g_variant_iter_init(&iter, arguments);
+    while (GVariant* argument = g_variant_iter_next_value(&iter)) {
+        self->line_.arguments.emplace_back(g_variant_get_bytestring(argument));
+        g_variant_unref(argument);
+    }
+    const char* text = nullptr;
+    if (g_variant_lookup(platform, "cwd", "^&ay", &text))
+        self->line_.workingFolder = text;
+    if (g_variant_lookup(platform, "desktop-startup-id", "&s", &text))
+        self->line_.startupId = text;
+    g_variant_unref(arguments);
+    g_variant_unref(platform);
+    self->sender_ = sender;
+    self->linePath_ = linePath;
+    self->pending_ = invocation;
+}
+
+bool RunningStartStandIn::waitForLine(int timeoutMs)
+{
+    return runUntil([this] { return pending_ != nullptr; }, timeoutMs);
+}
+
+void RunningStartStandIn::answer(int exitCode, const std::string& printed)
+{
+    ASSERT_TRUE(pending_) << "no line to answer";
+    if (!printed.empty()) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(connection_, sender_.c_str(), linePath_.c_str(),
+            "org.gtk.private.CommandLine", "Print", g_variant_new("(s)", printed.c_str()), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 20000, nullptr, &error);
+        EXPECT_TRUE(reply) << error->message;
+        if (reply)
+            g_variant_unref(reply);
+        g_clear_error(&error);
+    }
+    g_dbus_method_invocation_return_value(std::exchange(pending_, nullptr), g_variant_new("(i)", exitCode));
+    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+}
+
+void RunningStartStandIn::end()
+{
+    if (!connection_)
+        return;
+    for (unsigned registration : registrations_)
+        g_dbus_connection_unregister_object(connection_, registration);
+    if (pending_)
+        g_object_unref(std::exchange(pending_, nullptr)); // never answered
+    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    g_clear_object(&connection_);
+}

@@ -1,6 +1,7 @@
 #include "app/GlobalShortcut.h"
 
 #include "platform/core/ExePath.h"
+#include "platform/core/StartTimeline.h"
 #include "platform/gobject/GObjectRef.h"
 #include "platform/gobject/Guarded.h"
 
@@ -151,6 +152,7 @@ struct GlobalShortcut::State {
 
     void start()
     {
+        markStart("portal asked");
         call(portalPath, "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", shortcutsInterface, "version"),
             [this](GVariant* reply, const GError* error) {
                 // No portal, or none that offers global shortcuts: the program goes on as without the key.
@@ -208,6 +210,7 @@ struct GlobalShortcut::State {
                     return;
                 }
                 isBound = true;
+                markStart("shortcut bound");
                 takeShortcuts(results);
             });
     }

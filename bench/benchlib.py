@@ -309,6 +309,60 @@ def parse_variant(text):
     return name, dict(pairs)
 
 
+PORTAL_MODES = ("answers", "refuses", "noshortcuts", "hangs")
+
+
+def variant_portal(keys):
+    """Takes a variant's portal keys out of its [Behavior] keys: portal=MODE (one of PORTAL_MODES) runs the
+    program beside build/fake_portal, portalstall=MS makes that portal answer nothing for its first MS ms.
+    Returns (behavior, portal), portal None or {"mode": MODE, "stall": MS}."""
+    behavior = dict(keys)
+    mode, stall = behavior.pop("portal", None), behavior.pop("portalstall", "0")
+    if mode is None:
+        return behavior, None
+    if mode not in PORTAL_MODES or not stall.isdigit():
+        sys.exit("portal=%s: one of %s; portalstall=MS in ms" % (mode, ", ".join(PORTAL_MODES)))
+    return behavior, {"mode": mode, "stall": int(stall)}
+
+
+class FakePortal:
+    """The tests' fake global shortcuts portal (build/fake_portal) owning the portal's name on the benchmark's
+    session bus for one program's run; started and stopped outside the timed part."""
+
+    def __init__(self, build, portal):
+        self.proc_ = subprocess.Popen([os.path.join(build, "fake_portal"), "--mode", portal["mode"], "--stall",
+                                       str(portal["stall"])], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL, text=True)
+        if self.proc_.stdout.readline().strip() != "ready":
+            self.proc_.kill()
+            sys.exit("fake_portal did not take the portal's name on the session bus")
+
+    def stop(self):
+        """Ends the portal; returns the methods the program called ("CreateSession BindShortcuts"), or None from a
+        portal that never answered."""
+        self.proc_.terminate()
+        try:
+            out = self.proc_.communicate(timeout=5)[0]
+        except subprocess.TimeoutExpired:
+            self.proc_.kill()
+            out = self.proc_.communicate()[0]
+        calls = [line[len("calls"):].strip() for line in out.splitlines() if line.startswith("calls")]
+        return calls[0] if calls else None
+
+
+def report_portal_calls(calls):
+    """What each portal variant's program asked its portal, over the rounds: {program: [calls per round]}."""
+    if not calls:
+        return
+    print("\nwhat the program asked the fake portal (rounds)")
+    for name, rounds in calls.items():
+        counts = {}
+        for text in rounds:
+            key = "(no answer)" if text is None else text or "(nothing)"
+            counts[key] = counts.get(key, 0) + 1
+        print("  %-16s %s" % (name, "; ".join("%s: %d" % item for item in sorted(counts.items()))))
+
+
 def visible_window(pid):
     """The id of a visible top-level window of the process, or None."""
     out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],

@@ -21,11 +21,12 @@ bool keyboardGrabbedHere(Gtk::Window& window)
 }
 
 ClipboardLookUp::ClipboardLookUp(
-    Gtk::Window& window, WordBox& wordBox, const Preferences& preferences, std::function<void()> search)
+    Gtk::Window& window, WordBox& wordBox, const Preferences& preferences,
+    std::function<void(const std::string& word)> search)
     : window_(window), wordBox_(wordBox), preferences_(preferences), search_(std::move(search)), hold_(window),
       handed_(window, wordBox.entry(), [this](const std::string& text) {
           if (wordBox_.acceptLetters(text))
-              search_();
+              search_(wordBox_.text());
       })
 {
     // Otherwise picking a word from the history list would hand the word box to the clipboard's word.
@@ -72,15 +73,15 @@ void ClipboardLookUp::run()
     // the outer run's repeated search.
     wordBox_.entry().grab_focus();
     if (taken && preferences_.searchOnFocus())
-        search_();
+        search_(wordBox_.text());
     ran_.emit();
 }
 
 void ClipboardLookUp::lookUpHandedWord(const std::string& word)
 {
     hold_.holdForNextActivation();
-    wordBox_.setText(word);
-    search_();
+    // Asked for first: the word box takes the word once the page is on its way.
+    search_(word);
 }
 
 void ClipboardLookUp::lookUpHandedSelection(Clipboard::Selection selection, bool clipboardWhenEmpty)

@@ -21,7 +21,9 @@ class ClipboardLookUp {
 public:
     // Runs on the window's activation and on the word box's focus-in; search: searches the word box's text.
     // preferences: the clipboard switches, read at each run; borrowed.
-    ClipboardLookUp(Gtk::Window& window, WordBox& wordBox, const Preferences& preferences, std::function<void()> search);
+    // search looks a word up (and puts it into the word box).
+    ClipboardLookUp(Gtk::Window& window, WordBox& wordBox, const Preferences& preferences,
+        std::function<void(const std::string& word)> search);
     ~ClipboardLookUp();
     ClipboardLookUp(const ClipboardLookUp&) = delete;
     ClipboardLookUp& operator=(const ClipboardLookUp&) = delete;
@@ -45,7 +47,7 @@ private:
     Gtk::Window& window_;
     WordBox& wordBox_;
     const Preferences& preferences_;
-    std::function<void()> search_;
+    std::function<void(const std::string& word)> search_;
     ClipboardHold hold_;
     HandedSelection handed_;
     // One of the program's own drop-down lists or menus holds the keyboard, which leaves the window inactive

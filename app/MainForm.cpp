@@ -72,7 +72,7 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
       failurePage(View->webView(), [this] { return selectedSiteName(); }),
       startPage(View->webView()),
       wordBox(*WordEdit),
-      clipboardLookUp(*this, wordBox, preferences, [this] { search(); }),
+      clipboardLookUp(*this, wordBox, preferences, [this](const std::string& word) { searchWord(word); }),
       memory(View->webView(), LookUpMemory::Options{HistoryStore::defaultPath(), OfflineCopies::defaultFolder(),
           [&store = preferences] { return store.keepHistory(); },
           [&store = preferences] { return std::uint64_t(store.offlinePagesMiB()) << 20; }}),
@@ -194,9 +194,10 @@ TMainFormUI::TMainFormUI(BaseObjectType* object, const Glib::RefPtr<Gtk::Builder
 
 TMainFormUI::~TMainFormUI() = default;
 
-void TMainFormUI::search()
+void TMainFormUI::search() { searchWord(wordBox.text()); }
+
+void TMainFormUI::searchWord(const std::string& word)
 {
-    const std::string word = wordBox.text();
     const SearchRequest request(Pages->selectedIndex(), word);
     showSitePage(request.siteId);
     if (const Site* site = siteAt(request.siteId); site && !site->holds(word))

@@ -72,6 +72,8 @@ public:
 
     // Searches the word box's whole text on the selected tab.
     void search();
+    // Searches word on the selected tab; the word box holds it once it has been asked for.
+    void searchWord(const std::string& word);
     // Takes the text as the word when it holds a word, then searches the word box's text.
     void lookUp(const std::string& text);
 

@@ -2,18 +2,26 @@
 
 #include <gtest/gtest.h>
 
+GDBusConnection* connectToBus(const std::string& busAddress)
+{
+    GError* error = nullptr;
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(busAddress.c_str(),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    if (!connection) {
+        ADD_FAILURE() << "cannot reach the test's bus: " << error->message;
+        g_error_free(error);
+    }
+    return connection;
+}
+
 PortalObject::PortalObject(
     const std::string& busAddress, const char* introspection, const GDBusInterfaceVTable& vtable, gpointer self)
 {
-    GError* error = nullptr;
-    connection_ = g_dbus_connection_new_for_address_sync(busAddress.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!connection_) {
-        ADD_FAILURE() << "cannot reach the test's bus: " << error->message;
-        g_error_free(error);
+    connection_ = connectToBus(busAddress);
+    if (!connection_)
         return;
-    }
+    GError* error = nullptr;
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
     registration_ = g_dbus_connection_register_object(connection_, path, node->interfaces[0], &vtable, self, nullptr, &error);
     g_dbus_node_info_unref(node);

@@ -6,6 +6,10 @@
 
 #include <string>
 
+// A connection of the test's own to the bus at busAddress, for a stand-in that owns a name there; null, and the
+// test failed, when the bus cannot be reached. The caller unrefs it.
+GDBusConnection* connectToBus(const std::string& busAddress);
+
 class PortalObject {
 public:
     static constexpr const char* path = "/org/freedesktop/portal/desktop";

@@ -1,6 +1,7 @@
 #include "support/RunningStartStandIn.h"
 
 #include "support/Loop.h"
+#include "support/PortalObject.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,10 @@ constexpr const char* introspection = "<node><interface name='org.gtk.Applicatio
 
 RunningStartStandIn::RunningStartStandIn(const std::string& busAddress)
 {
-    GError* error = nullptr;
-    connection_ = g_dbus_connection_new_for_address_sync(busAddress.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (!connection_) {
-        ADD_FAILURE() << "cannot reach the test's bus: " << error->message;
-        g_error_free(error);
+    connection_ = connectToBus(busAddress);
+    if (!connection_)
         return;
-    }
+    GError* error = nullptr;
     static const GDBusInterfaceVTable vtable{onCall, nullptr, nullptr, {}};
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
     registration_ = g_dbus_connection_register_object(connection_, path, node->interfaces[0], &vtable, this, nullptr,

@@ -14,6 +14,7 @@ constexpr const char* extensionFile = "wordlark-page-values.so";
 constexpr const char* memoryWorld = "wordlark-memory";
 constexpr const char* selectionWorld = "wordlark-selection";
 constexpr const char* clickWorld = "wordlark-link-clicks";
+constexpr const char* frameWorld = "wordlark-frames";
 
 // Asked by the program, answered with the top document's visible text, "s", at most pageTextBytes of UTF-8.
 constexpr const char* pageText = "page-text";
@@ -31,4 +32,8 @@ constexpr std::size_t selectionBytes = 3 * selectionChars;
 // the top document, "s" (empty: the click was on no link); no longer than browsers take an address.
 constexpr const char* linkClick = "link-click";
 constexpr std::size_t linkBytes = 2 * 1024 * 1024;
+
+// From the frames world's script through wordlarkFrameComplete(href), in every frame but the top one: the frame's
+// document has loaded, "s", its address.
+constexpr const char* frameComplete = "frame-complete";
 }

@@ -42,33 +42,39 @@ void linkClicked(const char* href, gpointer pageId)
     sendToView(GPOINTER_TO_SIZE(pageId), pagemessages::linkClick, href ? href : "", pagemessages::linkBytes);
 }
 
-void setFunction(JSCContext* context, const char* name, GCallback callback, guint64 pageId, guint parameters,
-    GType first, GType second)
+void frameCompleted(const char* href, gpointer pageId)
 {
-    g_autoptr(JSCValue) function = parameters == 2
-        ? jsc_value_new_function(context, name, callback, GSIZE_TO_POINTER(pageId), nullptr, G_TYPE_NONE, 2, first, second)
-        : jsc_value_new_function(context, name, callback, GSIZE_TO_POINTER(pageId), nullptr, G_TYPE_NONE, 1, first);
-    jsc_context_set_value(context, name, function);
+    sendToView(GPOINTER_TO_SIZE(pageId), pagemessages::frameComplete, href ? href : "", pagemessages::linkBytes);
 }
+
+// Which function each world's scripts are given, and in which frames.
+struct WorldFunction {
+    const char* world;
+    bool topDocument; // in the top document only, else in every other frame
+    const char* name;
+    GCallback callback;
+    bool withFlag; // (string, boolean) rather than (string)
+};
+const WorldFunction worldFunctions[] = {
+    {pagemessages::selectionWorld, true, "wordlarkSelectionChanged", G_CALLBACK(selectionChanged), true},
+    {pagemessages::clickWorld, true, "wordlarkLinkClicked", G_CALLBACK(linkClicked), false},
+    {pagemessages::frameWorld, false, "wordlarkFrameComplete", G_CALLBACK(frameCompleted), false},
+};
 
 // A world's window object is new for each document of a frame (and made when the world's first script runs
-// there): its function goes in then, in the top document only.
-void onSelectionWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer)
+// there): its function goes in then.
+void onWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer data)
 {
-    if (!webkit_frame_is_main_frame(frame))
+    const auto& wanted = *static_cast<const WorldFunction*>(data);
+    if (bool(webkit_frame_is_main_frame(frame)) != wanted.topDocument)
         return;
     g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
-    setFunction(context, "wordlarkSelectionChanged", G_CALLBACK(selectionChanged), webkit_web_page_get_id(page), 2,
-        G_TYPE_STRING, G_TYPE_BOOLEAN);
-}
-
-void onClickWorldCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer)
-{
-    if (!webkit_frame_is_main_frame(frame))
-        return;
-    g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
-    setFunction(context, "wordlarkLinkClicked", G_CALLBACK(linkClicked), webkit_web_page_get_id(page), 1,
-        G_TYPE_STRING, G_TYPE_INVALID);
+    gpointer pageId = GSIZE_TO_POINTER(webkit_web_page_get_id(page));
+    g_autoptr(JSCValue) function = wanted.withFlag
+        ? jsc_value_new_function(context, wanted.name, wanted.callback, pageId, nullptr, G_TYPE_NONE, 2, G_TYPE_STRING,
+              G_TYPE_BOOLEAN)
+        : jsc_value_new_function(context, wanted.name, wanted.callback, pageId, nullptr, G_TYPE_NONE, 1, G_TYPE_STRING);
+    jsc_context_set_value(context, wanted.name, function);
 }
 
 std::string visibleText(WebKitWebPage* page)
@@ -117,9 +123,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
     theExtension = extension;
     // The worlds live as long as the process.
     memoryWorld = webkit_script_world_new_with_name(pagemessages::memoryWorld);
-    g_signal_connect(webkit_script_world_new_with_name(pagemessages::selectionWorld), "window-object-cleared",
-        G_CALLBACK(onSelectionWorldCleared), nullptr);
-    g_signal_connect(webkit_script_world_new_with_name(pagemessages::clickWorld), "window-object-cleared",
-        G_CALLBACK(onClickWorldCleared), nullptr);
+    for (const WorldFunction& function : worldFunctions)
+        g_signal_connect(webkit_script_world_new_with_name(function.world), "window-object-cleared",
+            G_CALLBACK(onWorldCleared), const_cast<WorldFunction*>(&function));
     g_signal_connect(extension, "page-created", G_CALLBACK(onPageCreated), nullptr);
 }

@@ -1,33 +1,78 @@
 #include "app/launcher/HandOver.h"
 
+#include "platform/core/ExePath.h"
 #include "platform/core/StartTimeline.h"
 
-#include <gio/gio.h>
+#include <gio/gunixfdlist.h>
 
 #include <clocale>
+#include <cstdio>
+#include <string>
 
+// GApplication's own launcher would do this, but it first asks the running start for its actions (a round trip
+// the word waits for) and cannot tell "nobody answered" from the running start's exit code. So the same call
+// that GApplication's launcher makes is made here: the running GApplication sees no difference.
 namespace {
-// GApplication's launcher: never asks for the name, only hands the command line to its owner. It adds to the
-// line what GtkApplication's own launcher adds, the X11 startup id, so that the running start's window comes
-// forward as for a line handed by GTK.
-struct HandingApplication {
-    GApplication parent;
-};
-struct HandingApplicationClass {
-    GApplicationClass parent;
-};
-G_DEFINE_TYPE(HandingApplication, handing_application, G_TYPE_APPLICATION)
+// Where the handing start serves what the running one prints (GApplication's launcher uses the same path).
+constexpr const char* printPath = "/org/gtk/Application/CommandLine";
+constexpr const char* printInterface = "<node><interface name='org.gtk.private.CommandLine'>"
+    "<method name='Print'><arg type='s' direction='in'/></method>"
+    "<method name='PrintError'><arg type='s' direction='in'/></method></interface></node>";
 
-void addStartupId(GApplication* application, GVariantBuilder* builder)
+void onPrint(GDBusConnection*, const char*, const char*, const char*, const char* method, GVariant* parameters,
+    GDBusMethodInvocation* invocation, gpointer)
 {
-    G_APPLICATION_CLASS(handing_application_parent_class)->add_platform_data(application, builder);
-    const char* startupId = g_getenv("DESKTOP_STARTUP_ID");
-    if (startupId && *startupId && g_utf8_validate(startupId, -1, nullptr))
-        g_variant_builder_add(builder, "{sv}", "desktop-startup-id", g_variant_new_string(startupId));
+    const char* text = nullptr;
+    g_variant_get(parameters, "(&s)", &text);
+    (g_str_equal(method, "Print") ? g_print : g_printerr)("%s", text);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
 }
 
-void handing_application_class_init(HandingApplicationClass* type) { type->parent.add_platform_data = addStartupId; }
-void handing_application_init(HandingApplication*) {}
+struct Answer {
+    GMainLoop* loop = nullptr;
+    GVariant* reply = nullptr;
+    GError* error = nullptr;
+};
+
+void onAnswered(GObject* bus, GAsyncResult* result, gpointer data)
+{
+    auto* answer = static_cast<Answer*>(data);
+    answer->reply = g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(bus), nullptr, result,
+        &answer->error);
+    g_main_loop_quit(answer->loop);
+}
+
+// GApplication's object path for an application id.
+std::string objectPath(const char* id)
+{
+    std::string path = std::string("/") + id;
+    for (char& c : path)
+        c = c == '.' ? '/' : c == '-' ? '_' : c;
+    return path;
+}
+
+// What GApplication's launcher hands over besides the arguments, with what GtkApplication's launcher adds: the
+// X11 startup id, so that the running start's window comes forward with it.
+GVariant* platformData()
+{
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_autofree char* folder = g_get_current_dir();
+    g_variant_builder_add(&builder, "{sv}", "cwd", g_variant_new_bytestring(folder));
+    const char* startupId = g_getenv("DESKTOP_STARTUP_ID");
+    if (startupId && *startupId && g_utf8_validate(startupId, -1, nullptr))
+        g_variant_builder_add(&builder, "{sv}", "desktop-startup-id", g_variant_new_string(startupId));
+    return g_variant_builder_end(&builder);
+}
+
+// The errors by which the bus says that no start took the line: nobody owns the name, or its owner left
+// without answering (it was ending).
+bool nobodyTookIt(const GError* error)
+{
+    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER)
+        || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN)
+        || g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY);
+}
 }
 
 std::optional<int> HandOver::run(int argc, char** argv)
@@ -35,30 +80,43 @@ std::optional<int> HandOver::run(int argc, char** argv)
     bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!bus_)
         return std::nullopt; // every start runs on its own
-    // The same flags as the whole start's, so the running start is handed the same line. Registering asks the
-    // name's owner for its actions, which fails at once when nobody owns it: no service file starts the program.
-    g_autoptr(GApplication) application = G_APPLICATION(g_object_new(handing_application_get_type(), "application-id",
-        id_, "flags", GApplicationFlags(G_APPLICATION_HANDLES_COMMAND_LINE | G_APPLICATION_IS_LAUNCHER), nullptr));
-    if (!g_application_register(application, nullptr, nullptr) || !g_application_get_is_remote(application))
-        return std::nullopt;
-    markStart("handing over");
-    // As GTK's launcher does: what the running start prints here comes out in the user's character set.
+    // A context of its own, as GApplication's launcher has: nothing else is dispatched while it waits.
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    static const GDBusInterfaceVTable vtable{onPrint, nullptr, nullptr, {}};
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(printInterface, nullptr);
+    const unsigned printing = g_dbus_connection_register_object(bus_.get(), printPath, node->interfaces[0], &vtable,
+        nullptr, nullptr, nullptr);
+    g_dbus_node_info_unref(node);
+    // The running start may read this start's standard input, as from GApplication's launcher.
+    g_autoptr(GUnixFDList) input = g_unix_fd_list_new();
+    g_unix_fd_list_append(input, 0, nullptr);
+    Answer answer{g_main_loop_new(context, FALSE)};
+    // No auto-start: no service file starts the program, and a missing owner must come back at once.
+    g_dbus_connection_call_with_unix_fd_list(bus_.get(), id_, objectPath(id_).c_str(), "org.gtk.Application",
+        "CommandLine", g_variant_new("(o@aay@a{sv})", printPath, g_variant_new_bytestring_array(argv, argc), platformData()), G_VARIANT_TYPE("(i)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, input, nullptr, onAnswered, &answer);
+    markStart("handed over");
+    // While the call is on its way: what the running start prints comes out in the user's character set.
     setlocale(LC_ALL, "");
-    const int status = g_application_run(application, argc, argv);
-    // The running start ended between the two calls (GLib has said what the bus answered): no window took
-    // the line, so this start takes it.
-    if (status != 0 && !nameHasOwner())
-        return std::nullopt;
-    return status;
-}
+    g_main_loop_run(answer.loop);
+    g_main_loop_unref(answer.loop);
+    if (printing)
+        g_dbus_connection_unregister_object(bus_.get(), printing);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
 
-bool HandOver::nameHasOwner() const
-{
-    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", id_), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    gboolean owned = FALSE; // no answer: the bus has gone too, and a start of its own shows the word
-    if (reply)
-        g_variant_get(reply, "(b)", &owned);
-    return owned;
+    std::optional<int> status;
+    if (answer.reply) {
+        int code = 0;
+        g_variant_get(answer.reply, "(i)", &code);
+        g_variant_unref(answer.reply);
+        status = code;
+    } else if (!nobodyTookIt(answer.error)) {
+        std::fprintf(stderr, "%s: 動いている Wordlark にコマンドラインを渡せませんでした: %s\n", exeFileName().c_str(),
+            answer.error->message);
+        status = 1;
+    }
+    g_clear_error(&answer.error);
+    return status;
 }

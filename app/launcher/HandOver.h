@@ -11,12 +11,10 @@ public:
     explicit HandOver(const char* id) : id_(id) {}
 
     // The running start's exit code for the line; nothing when no start runs (no session bus, nobody owns the
-    // name, or its owner ended before it took the line): then this process must do the whole start itself.
+    // name, or its owner ended before it answered): then this process must do the whole start itself.
     std::optional<int> run(int argc, char** argv);
 
 private:
-    bool nameHasOwner() const;
-
     const char* id_;
     // Held for the whole process: a whole start's GtkApplication then finds the connection made.
     std::unique_ptr<GDBusConnection, void (*)(gpointer)> bus_{nullptr, g_object_unref};

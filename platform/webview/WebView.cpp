@@ -5,32 +5,28 @@
 #include "platform/core/WebAddress.h"
 #include "platform/webview/CancelledLoad.h"
 
-#include "platform/core/Assert.h"
 #include "platform/core/StartTimeline.h"
 #include "platform/webview/HtmlDocument.h"
 #include "platform/webview/PageHost.h"
+#include "platform/webview/PageMessage.h"
+#include "webprocess/PageMessages.h"
 
 #include <glibmm/exceptionhandler.h>
 #include <gtkmm/container.h>
 #include <webkit2/webkit2.h>
 
 namespace {
-// Frames report their completion from a world of our own, so no page script can see or fake the channel.
-constexpr const char* frameWorld = "wordlark-frames";
-constexpr const char* frameChannel = "wordlarkFrameComplete";
-constexpr const char* frameScript =
-    "if (window !== window.top) window.webkit.messageHandlers.wordlarkFrameComplete.postMessage(String(location.href));";
+// Frames report their completion from a world of our own, through the web-process extension's function there,
+// so no page script can see or fake the channel.
+constexpr const char* frameScript = "if (window !== window.top) wordlarkFrameComplete(String(location.href));";
 }
 
 WebView::WebView(Gtk::Container& container, WebKitWebContext* context, bool (*isOwnPage)(const char* uri))
     : isOwnPage_(isOwnPage)
 {
     g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
-    g_signal_connect(content, (std::string("script-message-received::") + frameChannel).c_str(),
-        G_CALLBACK(onFrameComplete), this);
-    WL_ASSERT(webkit_user_content_manager_register_script_message_handler_in_world(content, frameChannel, frameWorld));
     g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(frameScript,
-        WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, frameWorld, nullptr, nullptr);
+        WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, pagemessages::frameWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
 
     view_ = GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(
@@ -39,6 +35,7 @@ WebView::WebView(Gtk::Container& container, WebKitWebContext* context, bool (*is
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view, "load-failed", G_CALLBACK(onLoadFailed), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(onFrameComplete), this);
     // After the view's own handlers: a lost page is reported before its dialogs close.
     host_ = std::make_shared<PageHost>(view);
     // A message to the page starts the web process now, while the window is still being built, rather than at
@@ -57,7 +54,6 @@ WebView::~WebView()
 {
     host_.reset(); // the page's dialogs close with the view
     g_signal_handlers_disconnect_by_data(view_.get(), this);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_.get()), this);
 }
 
 void WebView::Navigate(const URLString& url)
@@ -135,10 +131,12 @@ void WebView::onWebProcessTerminated(WebKitWebView* view, int reason, WebView* s
     guarded([&] { self->pageLost_.emit(cause, lostUri); });
 }
 
-void WebView::onFrameComplete(WebKitUserContentManager*, WebKitJavascriptResult* message, WebView* self)
+int WebView::onFrameComplete(WebKitWebView*, WebKitUserMessage* message, WebView* self)
 {
-    g_autofree char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(message));
-    const std::string url = text ? text : "";
+    const auto url = pageString(message, pagemessages::frameComplete, pagemessages::linkBytes);
+    if (!url)
+        return FALSE;
     const ComPtr<IDispatch> frame(new BrowserObject<ComLifetime::count>);
-    self->emitDocumentComplete(frame.get(), url);
+    self->emitDocumentComplete(frame.get(), *url);
+    return TRUE;
 }

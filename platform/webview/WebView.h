@@ -14,10 +14,9 @@
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
-typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _GError GError;
-typedef struct _WebKitJavascriptResult WebKitJavascriptResult;
+typedef struct _WebKitUserMessage WebKitUserMessage;
 namespace Gtk {
 class Container;
 }
@@ -77,7 +76,7 @@ private:
     static void onLoadChanged(WebKitWebView* view, int event, WebView* self);
     static int onLoadFailed(WebKitWebView* view, int event, const char* failingUri, GError* error, WebView* self);
     static void onWebProcessTerminated(WebKitWebView* view, int reason, WebView* self);
-    static void onFrameComplete(WebKitUserContentManager* manager, WebKitJavascriptResult* message, WebView* self);
+    static int onFrameComplete(WebKitWebView* view, WebKitUserMessage* message, WebView* self);
 
     GObjectRef<WebKitWebView> view_;
     bool (*isOwnPage_)(const char* uri);

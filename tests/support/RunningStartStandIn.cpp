@@ -9,12 +9,8 @@
 namespace {
 constexpr const char* name = "org.wordlark.Wordlark";
 constexpr const char* path = "/org/wordlark/Wordlark";
-// What GApplication asks of its primary instance: its actions (a later start's registration) and the
-// command line.
-constexpr const char* introspection = "<node>"
-    "<interface name='org.gtk.Actions'><method name='DescribeAll'><arg type='a{s(bgav)}' direction='out'/></method>"
-    "</interface>"
-    "<interface name='org.gtk.Application'><method name='CommandLine'><arg type='o' direction='in'/>"
+// What a later start asks of GApplication's primary instance.
+constexpr const char* introspection = "<node><interface name='org.gtk.Application'><method name='CommandLine'><arg type='o' direction='in'/>"
     "<arg type='aay' direction='in'/><arg type='a{sv}' direction='in'/><arg type='i' direction='out'/></method>"
     "</interface></node>";
 }
@@ -32,9 +28,8 @@ RunningStartStandIn::RunningStartStandIn(const std::string& busAddress)
     }
     static const GDBusInterfaceVTable vtable{onCall, nullptr, nullptr, {}};
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
-    for (int i = 0; i < 2; ++i)
-        registrations_[i] = g_dbus_connection_register_object(connection_, path, node->interfaces[i], &vtable, this,
-            nullptr, nullptr);
+    registration_ = g_dbus_connection_register_object(connection_, path, node->interfaces[0], &vtable, this, nullptr,
+        nullptr);
     g_dbus_node_info_unref(node);
     GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
         "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 4u), G_VARIANT_TYPE("(u)"),
@@ -55,15 +50,10 @@ RunningStartStandIn::~RunningStartStandIn()
     end();
 }
 
-void RunningStartStandIn::onCall(GDBusConnection*, const char* sender, const char*, const char*, const char* method,
+void RunningStartStandIn::onCall(GDBusConnection*, const char* sender, const char*, const char*, const char*,
     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data)
 {
     auto* self = static_cast<RunningStartStandIn*>(data);
-    if (g_str_equal(method, "DescribeAll")) {
-        g_dbus_method_invocation_return_value(invocation,
-            g_variant_new("(@a{s(bgav)})", g_variant_new_array(G_VARIANT_TYPE("{s(bgav)}"), nullptr, 0)));
-        return;
-    }
     const char* linePath = nullptr;
     GVariant* arguments = nullptr;
     GVariant* platform = nullptr;
@@ -109,12 +99,18 @@ void RunningStartStandIn::answer(int exitCode, const std::string& printed)
     g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
 }
 
+void RunningStartStandIn::refuse(const char* errorName, const char* message)
+{
+    ASSERT_TRUE(pending_) << "no line to refuse";
+    g_dbus_method_invocation_return_dbus_error(std::exchange(pending_, nullptr), errorName, message);
+    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+}
+
 void RunningStartStandIn::end()
 {
     if (!connection_)
         return;
-    for (unsigned registration : registrations_)
-        g_dbus_connection_unregister_object(connection_, registration);
+    g_dbus_connection_unregister_object(connection_, registration_);
     if (pending_)
         g_object_unref(std::exchange(pending_, nullptr)); // never answered
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);

@@ -25,15 +25,17 @@ public:
     // Prints text to the handing start's standard output, as the running start's GApplicationCommandLine
     // prints, then answers with the exit code.
     void answer(int exitCode, const std::string& printed);
+    // Answers with a D-Bus error instead of an exit code.
+    void refuse(const char* errorName, const char* message);
     // Ends as a running start ends that never answers: its connection closes and the name is free.
     void end();
 
 private:
-    static void onCall(GDBusConnection*, const char* sender, const char*, const char* interface, const char* method,
+    static void onCall(GDBusConnection*, const char* sender, const char*, const char* interface, const char*,
         GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
 
     GDBusConnection* connection_ = nullptr;
-    unsigned registrations_[2] = {0, 0};
+    unsigned registration_ = 0;
     GDBusMethodInvocation* pending_ = nullptr; // the handed line's call, until answered
     std::string sender_;
     std::string linePath_; // where the handing start serves its printing

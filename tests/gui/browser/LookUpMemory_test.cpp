@@ -55,6 +55,8 @@ protected:
         form_->View->signalDocumentComplete().connect([this](IDispatch* completed, const std::string&) {
             if (identityOf(completed) == identityOf(form_->View->defaultInterface()))
                 ++completions_;
+            else
+                ++frames_;
         });
         form_->memory.signalRecorded().connect([this] { ++recorded_; });
     }
@@ -96,6 +98,7 @@ protected:
     std::unique_ptr<ProgramWindows> windows_;
     TMainFormUI* form_ = nullptr;
     int completions_ = 0;
+    int frames_ = 0;
     int recorded_ = 0;
 };
 }
@@ -139,14 +142,17 @@ TEST_F(LookUpMemoryTest, WithoutNetworkTheKeptCopyStandsInWithItsBarNoScriptAndN
     EXPECT_FALSE(form_->offlineBar.isShown());
 }
 
-TEST_F(LookUpMemoryTest, APagesTextReachesTheHistoryWithoutAJavaScriptValueInTheProgram)
+TEST_F(LookUpMemoryTest, APagesTextAndFramesReachTheProgramWithoutAJavaScriptValueInIt)
 {
     // Any JavaScript value in this process registers JavaScriptCore's context type, and makes a VM with it.
     if (g_type_from_name("JSCContext"))
         GTEST_SKIP() << "an earlier test in this process made a JavaScript value";
     start("", false);
-    lookUpAndKeep("cat");
-    EXPECT_EQ(1u, HistoryStore(HistoryStore::defaultPath()).search("domesticated").size());
+    // A page with a frame: the frame's completion comes back from the page too.
+    site_->serve("/framed", "<!doctype html><body><p>a tabby feline</p><iframe src='/cat'></iframe></body>");
+    lookUpAndKeep("framed");
+    EXPECT_EQ(1u, HistoryStore(HistoryStore::defaultPath()).search("tabby").size());
+    EXPECT_EQ(1, frames_) << "the frame's completion";
     EXPECT_EQ(0u, g_type_from_name("JSCContext")) << "a value from the page came back as a JavaScript value";
 }
 

@@ -139,6 +139,20 @@ TEST_F(WordlarkApplicationTest, ASecondStartWhoseRunningStartEndsWithoutAnswerin
     EXPECT_TRUE(second->running());
 }
 
+// Refused for another reason, the line is not silently dropped nor given to a second window: the start says so.
+TEST_F(WordlarkApplicationTest, ASecondStartThatTheRunningStartRefusesSaysSoAndEndsWithCode1)
+{
+    RunningStartStandIn running(bus_.address());
+    auto second = program_.start({"plum"}, bus_.address());
+    ASSERT_TRUE(running.waitForLine()) << second->errors();
+    running.refuse("org.freedesktop.DBus.Error.AccessDenied", "not now");
+    EXPECT_EQ(1, second->waitForExit());
+    const std::string errors = second->errors();
+    EXPECT_NE(errors.find("動いている Wordlark にコマンドラインを渡せませんでした"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("not now"), std::string::npos) << errors;
+    EXPECT_FALSE(requested("plum"));
+}
+
 TEST_F(WordlarkApplicationTest, AFirstStartWithoutItsWindowPartSaysSoInJapaneseAndEndsWithCode1)
 {
     ASSERT_TRUE(std::filesystem::remove(program_.windowPart()));

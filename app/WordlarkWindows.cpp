@@ -48,7 +48,8 @@ void WordlarkWindows::open()
         shortcut_ = std::make_unique<GlobalShortcut>(bus);
         shortcut_->signalActivated().connect(sigc::mem_fun(*this, &WordlarkWindows::shortcutPressed));
         prefForm_->ShortcutKey.usePortal(shortcut_.get());
-        // After the first request: the portal is asked while the first page loads, never before.
+        // Once the loop first waits (for the clipboard or the first page): the calls are asynchronous, so the
+        // portal, slow or absent, holds nothing up.
         Glib::signal_idle().connect_once([this] { shortcut_->start(); }, Glib::PRIORITY_LOW);
     }
 }

@@ -50,7 +50,7 @@ void NavigationHistory::goBack()
         if (!item || address == webkit_back_forward_list_item_get_uri(item) || (entry && entry->pushedByPage)
             || (entry && here && here->pushedByPage && entry->load == here->load))
             continue;
-            webkit_web_view_go_to_back_forward_list_item(view_, item);
+        webkit_web_view_go_to_back_forward_list_item(view_, item);
         return;
     }
     // Only entries of the newest look-up's page are left: its predecessor was pushed out of the list.

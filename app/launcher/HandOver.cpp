@@ -81,42 +81,40 @@ std::optional<int> HandOver::run(int argc, char** argv)
     if (!bus_)
         return std::nullopt; // every start runs on its own
     // A context of its own, as GApplication's launcher has: nothing else is dispatched while it waits.
-    GMainContext* context = g_main_context_new();
+    g_autoptr(GMainContext) context = g_main_context_new();
     g_main_context_push_thread_default(context);
     static const GDBusInterfaceVTable vtable{onPrint, nullptr, nullptr, {}};
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(printInterface, nullptr);
+    g_autoptr(GDBusNodeInfo) node = g_dbus_node_info_new_for_xml(printInterface, nullptr);
     const unsigned printing = g_dbus_connection_register_object(bus_.get(), printPath, node->interfaces[0], &vtable,
         nullptr, nullptr, nullptr);
-    g_dbus_node_info_unref(node);
     // The running start may read this start's standard input, as from GApplication's launcher.
     g_autoptr(GUnixFDList) input = g_unix_fd_list_new();
     g_unix_fd_list_append(input, 0, nullptr);
-    Answer answer{g_main_loop_new(context, FALSE)};
+    g_autoptr(GMainLoop) loop = g_main_loop_new(context, FALSE);
+    Answer answer{loop};
     // No auto-start: no service file starts the program, and a missing owner must come back at once.
     g_dbus_connection_call_with_unix_fd_list(bus_.get(), id_, objectPath(id_).c_str(), "org.gtk.Application",
-        "CommandLine", g_variant_new("(o@aay@a{sv})", printPath, g_variant_new_bytestring_array(argv, argc), platformData()), G_VARIANT_TYPE("(i)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, input, nullptr, onAnswered, &answer);
+        "CommandLine",
+        g_variant_new("(o@aay@a{sv})", printPath, g_variant_new_bytestring_array(argv, argc), platformData()),
+        G_VARIANT_TYPE("(i)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, input, nullptr, onAnswered, &answer);
     markStart("handed over");
     // While the call is on its way: what the running start prints comes out in the user's character set.
     setlocale(LC_ALL, "");
-    g_main_loop_run(answer.loop);
-    g_main_loop_unref(answer.loop);
+    g_main_loop_run(loop);
     if (printing)
         g_dbus_connection_unregister_object(bus_.get(), printing);
     g_main_context_pop_thread_default(context);
-    g_main_context_unref(context);
+    g_autoptr(GVariant) reply = answer.reply;
+    g_autoptr(GError) error = answer.error;
 
-    std::optional<int> status;
-    if (answer.reply) {
+    if (reply) {
         int code = 0;
-        g_variant_get(answer.reply, "(i)", &code);
-        g_variant_unref(answer.reply);
-        status = code;
-    } else if (!nobodyTookIt(answer.error)) {
-        std::fprintf(stderr, "%s: 動いている Wordlark にコマンドラインを渡せませんでした: %s\n", exeFileName().c_str(),
-            answer.error->message);
-        status = 1;
+        g_variant_get(reply, "(i)", &code);
+        return code;
     }
-    g_clear_error(&answer.error);
-    return status;
+    if (nobodyTookIt(error))
+        return std::nullopt;
+    std::fprintf(stderr, "%s: 動いている Wordlark にコマンドラインを渡せませんでした: %s\n", exeFileName().c_str(),
+        error->message);
+    return 1;
 }

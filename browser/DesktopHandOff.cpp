@@ -5,7 +5,6 @@
 #include "platform/webview/PageMessage.h"
 #include "webprocess/PageMessages.h"
 #include <gio/gio.h>
-#include <glibmm/exceptionhandler.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

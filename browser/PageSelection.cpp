@@ -4,7 +4,6 @@
 #include "platform/webview/PageMessage.h"
 #include "webprocess/PageMessages.h"
 
-#include <glibmm/exceptionhandler.h>
 #include <webkit2/webkit2.h>
 
 namespace {

@@ -50,11 +50,12 @@ GObjectRef<WebKitWebContext> newContext()
         "website-data-manager", manager, "memory-pressure-settings", memory, nullptr)));
 }
 
-// The folder of the program's web-process extension, beside the executable in a build and under ../lib/wordlark
-// once installed; empty when it is in neither.
+// The folder of the program's web-process extension, web-extension in the program's part folders; empty when it is
+// in none.
 std::string extensionFolder()
 {
-    for (const std::string& folder : {exeDirectory() + "/web-extension", exeDirectory() + "/../lib/wordlark/web-extension"}) {
+    for (const std::string& parts : programPartFolders()) {
+        const std::string folder = parts + "/web-extension";
         const std::string file = folder + "/" + pagemessages::extensionFile;
         if (!g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR))
             continue;

@@ -6,15 +6,10 @@
 
 #include <gmodule.h>
 
-namespace {
-std::string besideExecutable() { return exeDirectory() + "/" + WindowPart::fileName; }
-std::string installedBesideExecutable() { return exeDirectory() + "/../lib/wordlark/" + WindowPart::fileName; }
-}
-
 std::string WindowPart::findPath()
 {
-    for (const std::string& path : {besideExecutable(), installedBesideExecutable()})
-        if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR))
+    for (const std::string& folder : programPartFolders())
+        if (const std::string path = folder + "/" + fileName; g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR))
             return path;
     return std::string();
 }
@@ -23,8 +18,9 @@ bool WindowPart::load()
 {
     const std::string path = findPath();
     if (path.empty()) {
-        error_ = std::string("画面部品 ") + fileName + " が見つかりません（" + besideExecutable() + " と "
-            + installedBesideExecutable() + " を探しました）。プログラムを入れ直してください。";
+        const std::vector<std::string> folders = programPartFolders();
+        error_ = std::string("画面部品 ") + fileName + " が見つかりません（" + folders[0] + "/" + fileName + " と "
+            + folders[1] + "/" + fileName + " を探しました）。プログラムを入れ直してください。";
         return false;
     }
     // Lazy, as a linked library binds: resolving all of the web engine's symbols now would slow the start.

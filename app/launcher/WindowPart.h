@@ -14,8 +14,7 @@ public:
     const WindowPartEntry& entry() const { return *entry_; }
     const std::string& error() const { return error_; }
 
-    // Beside the executable (a build folder, a portable copy), else in ../lib/wordlark (installed). Only the
-    // executable's own place counts: nothing from outside may choose which code is loaded.
+    // In the first of the program's part folders (programPartFolders) that holds it; empty in none.
     static std::string findPath();
 
 private:

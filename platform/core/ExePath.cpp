@@ -42,6 +42,8 @@ std::string exeDirectory()
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+std::vector<std::string> programPartFolders() { return {exeDirectory(), exeDirectory() + "/../lib/wordlark"}; }
+
 std::string changeFileExt(const std::string& path, const std::string& ext)
 {
     const std::string::size_type slash = path.rfind('/');

@@ -16,27 +16,11 @@ constexpr const char* introspection = "<node><interface name='org.gtk.Applicatio
     "</interface></node>";
 }
 
+const GDBusInterfaceVTable RunningStartStandIn::vtable{RunningStartStandIn::onCall, nullptr, nullptr, {}};
+
 RunningStartStandIn::RunningStartStandIn(const std::string& busAddress)
+    : service_(busAddress, name, path, introspection, vtable, this)
 {
-    connection_ = connectToBus(busAddress);
-    if (!connection_)
-        return;
-    GError* error = nullptr;
-    static const GDBusInterfaceVTable vtable{onCall, nullptr, nullptr, {}};
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
-    registration_ = g_dbus_connection_register_object(connection_, path, node->interfaces[0], &vtable, this, nullptr,
-        nullptr);
-    g_dbus_node_info_unref(node);
-    GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", name, 4u), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    guint32 result = 0;
-    if (reply) {
-        g_variant_get(reply, "(u)", &result);
-        g_variant_unref(reply);
-    }
-    EXPECT_EQ(1u, result) << "the name is not ours: " << (error ? error->message : "");
-    g_clear_error(&error);
 }
 
 RunningStartStandIn::~RunningStartStandIn()
@@ -83,7 +67,7 @@ void RunningStartStandIn::answer(int exitCode, const std::string& printed)
     ASSERT_TRUE(pending_) << "no line to answer";
     if (!printed.empty()) {
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(connection_, sender_.c_str(), linePath_.c_str(),
+        GVariant* reply = g_dbus_connection_call_sync(service_.connection(), sender_.c_str(), linePath_.c_str(),
             "org.gtk.private.CommandLine", "Print", g_variant_new("(s)", printed.c_str()), nullptr,
             G_DBUS_CALL_FLAGS_NONE, 20000, nullptr, &error);
         EXPECT_TRUE(reply) << error->message;
@@ -92,23 +76,19 @@ void RunningStartStandIn::answer(int exitCode, const std::string& printed)
         g_clear_error(&error);
     }
     g_dbus_method_invocation_return_value(std::exchange(pending_, nullptr), g_variant_new("(i)", exitCode));
-    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+    g_dbus_connection_flush_sync(service_.connection(), nullptr, nullptr);
 }
 
 void RunningStartStandIn::refuse(const char* errorName, const char* message)
 {
     ASSERT_TRUE(pending_) << "no line to refuse";
     g_dbus_method_invocation_return_dbus_error(std::exchange(pending_, nullptr), errorName, message);
-    g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+    g_dbus_connection_flush_sync(service_.connection(), nullptr, nullptr);
 }
 
 void RunningStartStandIn::end()
 {
-    if (!connection_)
-        return;
-    g_dbus_connection_unregister_object(connection_, registration_);
     if (pending_)
         g_object_unref(std::exchange(pending_, nullptr)); // never answered
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_clear_object(&connection_);
+    service_.close();
 }

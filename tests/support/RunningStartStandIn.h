@@ -2,6 +2,8 @@
 // Stands in for the program's running start on a test's session bus: owns the program's name and takes the
 // command lines that later starts hand over, as GApplication's primary instance takes them, but answers (or
 // ends) only when the test says so.
+#include "support/PortalObject.h"
+
 #include <gio/gio.h>
 
 #include <string>
@@ -34,8 +36,9 @@ private:
     static void onCall(GDBusConnection*, const char* sender, const char*, const char* interface, const char*,
         GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
 
-    GDBusConnection* connection_ = nullptr;
-    unsigned registration_ = 0;
+    static const GDBusInterfaceVTable vtable;
+
+    OwnedBusObject service_;
     GDBusMethodInvocation* pending_ = nullptr; // the handed line's call, until answered
     std::string sender_;
     std::string linePath_; // where the handing start serves its printing
